@@ -1,0 +1,21 @@
+// Starting other programs.
+#pragma once
+
+#include <string>
+#include <vector>
+
+inline constexpr int SW_HIDE = 0;
+inline constexpr int SW_SHOWNORMAL = 1;
+inline constexpr int SW_SHOW = 5;
+
+// Splits a command line the way the system does: blanks separate arguments, double quotes group
+// (a quote inside quotes is written as \" or ""), backslashes are literal unless they precede a quote.
+[[nodiscard]] std::vector<std::string> SplitCommandLine(const std::string& CommandLine);
+
+// Starts the program named first on the command line, detached, with the rest as its arguments, in
+// WorkingDir (the current directory when empty); this process's current directory is not changed.
+// The program is looked up through the path resolver relative to WorkingDir, then on PATH; a name
+// ending in ".exe" that is not found is tried without it. CmdShow is accepted and ignored.
+// Returns a value above 31 on success, 2 when the program was not found, 0 when no process could be
+// made (as the system's WinExec).
+unsigned WinExec(const std::string& CommandLine, int CmdShow, const std::string& WorkingDir = "");
