@@ -7,6 +7,7 @@
 #include "assets/EditorLayout.h"
 #include "designer/VexMessages.h"
 #include "graphics/Gfx32.h"
+#include "platform/media/WaveFile.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/Messages.h"
@@ -658,6 +659,13 @@ bool TPropertyForm::ChooseSound(std::string& File) {
   if (!SoundDialog->Execute()) return false;
   File = SoundDialog->FileName();
   FLastSoundPath = File;
+  // A sound that cannot be decoded would be listed and built but never heard: it is refused here,
+  // naming the file, and the project stays as it was.
+  try {
+    (void)LoadWaveFile(File);
+  } catch (const EInvalidWave& e) {
+    throw EInvalidWave("The sound " + File + " cannot be played (" + e.Message + ")");
+  }
   FProject->Sounds()->Add(File);
   return true;
 }

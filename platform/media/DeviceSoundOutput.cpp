@@ -33,7 +33,6 @@ class TSoundSource final : public QIODevice {
       : FSound(std::move(sound)), FLoop(loop && !FSound->Data.empty()) {
     const uint64_t padding = uint64_t{FSound->SamplesPerSec} * FSound->BlockAlign() * kPaddingMs / 1000;
     FSilence = FLoop ? 0 : static_cast<qint64>(padding);
-    FSilenceByte = FSound->BitsPerSample == 8 ? '\x80' : '\0';
   }
 
  protected:
@@ -50,7 +49,7 @@ class TSoundSource final : public QIODevice {
       FPos += n;
     }
     const qint64 quiet = std::min(maxSize - done, FSilence);
-    std::memset(data + done, FSilenceByte, static_cast<size_t>(quiet));
+    std::memset(data + done, 0, static_cast<size_t>(quiet));
     FSilence -= quiet;
     return done + quiet;
   }
@@ -66,14 +65,13 @@ class TSoundSource final : public QIODevice {
   bool FLoop;
   qint64 FPos = 0;
   qint64 FSilence = 0;
-  char FSilenceByte = 0;
 };
 
 QAudioFormat FormatOf(const TWaveSound& sound) {
   QAudioFormat format;
   format.setSampleRate(static_cast<int>(sound.SamplesPerSec));
   format.setChannelCount(sound.Channels);
-  format.setSampleFormat(sound.BitsPerSample == 8 ? QAudioFormat::UInt8 : QAudioFormat::Int16);
+  format.setSampleFormat(QAudioFormat::Int16);  // every decoded sound is 16-bit, mono or stereo
   return format;
 }
 

@@ -1,64 +1,202 @@
 #include "platform/media/WaveFile.h"
 
+#include <sndfile.h>
+
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
 #include <cstring>
-#include <functional>
+#include <memory>
 
 #include "platform/rtl/Streams.h"
 
 namespace {
 
-constexpr uint16_t kFormatPcm = 1;
-constexpr uint16_t kFormatExtensible = 0xFFFE;
-// The sub-format GUID of PCM in an extensible format block: 00000001-0000-0010-8000-00AA00389B71.
-constexpr uint8_t kPcmSubFormat[16] = {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00,
-                                       0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
-
-uint16_t Get16(const uint8_t* p) {
-  return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-uint32_t Get32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-bool Is(const uint8_t* p, const char* fourcc) {
-  return std::memcmp(p, fourcc, 4) == 0;
-}
-
 [[noreturn]] void Refuse(const std::string& why) {
   throw EInvalidWave("Invalid wave data: " + why);
 }
 
-struct TFormat {
-  uint16_t Channels = 0;
-  uint32_t SamplesPerSec = 0;
-  uint16_t BitsPerSample = 0;
+bool IsRiffWave(const uint8_t* p) {
+  return std::memcmp(p, "RIFF", 4) == 0 && std::memcmp(p + 8, "WAVE", 4) == 0;
+}
+
+// A wave image in memory, read through the same stream interface as a file.
+class TImageStream final : public TStream {
+ public:
+  TImageStream(const uint8_t* Image, size_t Size) : FImage(Image), FSize(static_cast<int64_t>(Size)) {}
+
+  int64_t Read(void* Buffer, int64_t Count) override {
+    const int64_t n = std::clamp<int64_t>(FSize - FPosition, 0, std::max<int64_t>(Count, 0));
+    if (n > 0) std::memcpy(Buffer, FImage + FPosition, static_cast<size_t>(n));
+    FPosition += n;
+    return n;
+  }
+  int64_t Write(const void*, int64_t) override { return 0; }
+  int64_t Seek(int64_t Offset, TSeekOrigin Origin) override {
+    const int64_t target = SeekTarget(FPosition, Offset, Origin);
+    if (target < 0) return -1;
+    FPosition = target;
+    return FPosition;
+  }
+  [[nodiscard]] int64_t Size() override { return FSize; }
+
+ private:
+  const uint8_t* FImage;
+  int64_t FSize;
+  int64_t FPosition = 0;
 };
 
-TFormat ReadFormat(const uint8_t* p, uint32_t size) {
-  if (size < 16) Refuse("format chunk too short");
-  uint16_t tag = Get16(p);
-  TFormat f;
-  f.Channels = Get16(p + 2);
-  f.SamplesPerSec = Get32(p + 4);
-  const uint32_t bytesPerSec = Get32(p + 8);
-  const uint16_t blockAlign = Get16(p + 12);
-  f.BitsPerSample = Get16(p + 14);
-  if (tag == kFormatExtensible) {
-    // cbSize (2), valid bits (2), channel mask (4), sub-format GUID (16).
-    if (size < 40 || Get16(p + 16) < 22) Refuse("extensible format chunk too short");
-    if (std::memcmp(p + 24, kPcmSubFormat, 16) != 0) Refuse("not PCM");
-    if (Get16(p + 18) != f.BitsPerSample) Refuse("valid bits differ from the sample size");
-    tag = kFormatPcm;
+// The decoder reads its input through these, so files and images in memory decode alike.
+TStream& StreamOf(void* Input) {
+  return *static_cast<TStream*>(Input);
+}
+SF_VIRTUAL_IO StreamIO() {
+  SF_VIRTUAL_IO io{};
+  io.get_filelen = [](void* s) -> sf_count_t { return StreamOf(s).Size(); };
+  io.seek = [](sf_count_t Offset, int Whence, void* s) -> sf_count_t {
+    const TSeekOrigin origin =
+        Whence == SEEK_SET ? soFromBeginning : (Whence == SEEK_CUR ? soFromCurrent : soFromEnd);
+    return StreamOf(s).Seek(Offset, origin);
+  };
+  io.read = [](void* Buffer, sf_count_t Count, void* s) -> sf_count_t {
+    return std::max<int64_t>(StreamOf(s).Read(Buffer, Count), 0);
+  };
+  io.write = [](const void*, sf_count_t, void*) -> sf_count_t { return 0; };
+  io.tell = [](void* s) -> sf_count_t { return StreamOf(s).Position(); };
+  return io;
+}
+
+struct TCloseSound {
+  void operator()(SNDFILE* File) const { sf_close(File); }
+};
+using TSoundFile = std::unique_ptr<SNDFILE, TCloseSound>;
+
+// How much of each channel goes to the left and to the right output.
+struct TWeight {
+  float Left, Right;
+};
+
+// The speakers of a wave file that names none, in the order the format assigns them.
+constexpr std::array<int, 8> kDefaultSpeakers = {SF_CHANNEL_MAP_FRONT_LEFT,
+                                                 SF_CHANNEL_MAP_FRONT_RIGHT,
+                                                 SF_CHANNEL_MAP_FRONT_CENTER,
+                                                 SF_CHANNEL_MAP_LFE,
+                                                 SF_CHANNEL_MAP_REAR_LEFT,
+                                                 SF_CHANNEL_MAP_REAR_RIGHT,
+                                                 SF_CHANNEL_MAP_FRONT_LEFT_OF_CENTER,
+                                                 SF_CHANNEL_MAP_FRONT_RIGHT_OF_CENTER};
+
+TWeight WeightOf(int Speaker) {
+  switch (Speaker) {
+    case SF_CHANNEL_MAP_LEFT:
+    case SF_CHANNEL_MAP_FRONT_LEFT:
+    case SF_CHANNEL_MAP_REAR_LEFT:
+    case SF_CHANNEL_MAP_FRONT_LEFT_OF_CENTER:
+    case SF_CHANNEL_MAP_SIDE_LEFT:
+    case SF_CHANNEL_MAP_TOP_FRONT_LEFT:
+    case SF_CHANNEL_MAP_TOP_REAR_LEFT:
+      return {1, 0};
+    case SF_CHANNEL_MAP_RIGHT:
+    case SF_CHANNEL_MAP_FRONT_RIGHT:
+    case SF_CHANNEL_MAP_REAR_RIGHT:
+    case SF_CHANNEL_MAP_FRONT_RIGHT_OF_CENTER:
+    case SF_CHANNEL_MAP_SIDE_RIGHT:
+    case SF_CHANNEL_MAP_TOP_FRONT_RIGHT:
+    case SF_CHANNEL_MAP_TOP_REAR_RIGHT:
+      return {0, 1};
+    default:  // centres, the bass channel and anything without a side
+      return {0.70710678f, 0.70710678f};
   }
-  if (tag != kFormatPcm) Refuse("not PCM");
-  if (f.Channels != 1 && f.Channels != 2) Refuse("unsupported channel count");
-  if (f.BitsPerSample != 8 && f.BitsPerSample != 16) Refuse("unsupported sample size");
-  if (f.SamplesPerSec == 0 || f.SamplesPerSec > 768000) Refuse("unsupported sample rate");
-  const uint32_t align = f.Channels * (f.BitsPerSample / 8u);
-  if (blockAlign != align) Refuse("block alignment does not match the format");
-  if (bytesPerSec != uint64_t{align} * f.SamplesPerSec) Refuse("byte rate does not match the format");
-  return f;
+}
+
+// The mix of more than two channels into stereo: each speaker to its side, a centre to both, scaled
+// so that the same signal on every channel comes out as it went in (and so never clips).
+std::vector<TWeight> StereoMix(SNDFILE* File, int Channels) {
+  std::vector<int> speakers(static_cast<size_t>(Channels));
+  if (!sf_command(File, SFC_GET_CHANNEL_MAP_INFO, speakers.data(),
+                  static_cast<int>(speakers.size() * sizeof(int))))
+    std::copy_n(kDefaultSpeakers.begin(), Channels, speakers.begin());
+  std::vector<TWeight> weights;
+  float left = 0, right = 0;
+  for (const int speaker : speakers) {
+    weights.push_back(WeightOf(speaker));
+    left += weights.back().Left;
+    right += weights.back().Right;
+  }
+  const float scale = 1 / std::max(left, right);
+  for (TWeight& w : weights)
+    w = {w.Left * scale, w.Right * scale};
+  return weights;
+}
+
+// A sample of the decoder's range (-1 to 1) as a 16-bit sample, clipped; a sample that is no number is
+// silence.
+int16_t ToSample(float Value) {
+  if (std::isnan(Value)) return 0;
+  const float scaled = std::clamp(Value * 32768.f, -32768.f, 32767.f);
+  return static_cast<int16_t>(scaled + (scaled < 0 ? -0.5f : 0.5f));  // rounded half away from zero
+}
+
+// Turns N frames of Channels samples into 16-bit frames of one or two channels, mixing more down to
+// two.
+void Convert(const float* From, size_t N, int Channels, const std::vector<TWeight>& Mix, int16_t* To) {
+  if (Mix.empty()) {
+    std::transform(From, From + N * static_cast<size_t>(Channels), To, ToSample);
+    return;
+  }
+  for (size_t f = 0; f < N; ++f, From += Channels) {
+    float left = 0, right = 0;
+    for (size_t c = 0; c < Mix.size(); ++c) {
+      left += From[c] * Mix[c].Left;
+      right += From[c] * Mix[c].Right;
+    }
+    *To++ = ToSample(left);
+    *To++ = ToSample(right);
+  }
+}
+
+// Decodes the frames of an open sound block by block. Refuses a sound that would hold more than
+// MaxWaveSoundSize bytes.
+void DecodeSamples(SNDFILE* File, int Channels, TWaveSound& Sound) {
+  static_assert(std::endian::native == std::endian::little, "samples are kept little-endian");
+  constexpr size_t kFrames = 4096;
+  std::vector<float> block(kFrames * static_cast<size_t>(Channels));
+  std::vector<int16_t> samples(kFrames * Sound.Channels);
+  const std::vector<TWeight> mix = Channels > 2 ? StereoMix(File, Channels) : std::vector<TWeight>{};
+  sf_count_t n;
+  while ((n = sf_readf_float(File, block.data(), kFrames)) > 0) {
+    const size_t bytes = static_cast<size_t>(n) * Sound.BlockAlign();
+    if (Sound.Data.size() + bytes > MaxWaveSoundSize) Refuse("sound too long");
+    Convert(block.data(), static_cast<size_t>(n), Channels, mix, samples.data());
+    const auto* from = reinterpret_cast<const uint8_t*>(samples.data());
+    Sound.Data.insert(Sound.Data.end(), from, from + bytes);
+  }
+  if (sf_error(File) != SF_ERR_NO_ERROR) Refuse(sf_strerror(File));
+}
+
+TWaveSound Decode(TStream& Input) {
+  const int64_t size = Input.Size();
+  if (size < 0 || static_cast<uint64_t>(size) > MaxWaveFileSize) Refuse("file too large");
+  uint8_t header[12];
+  if (size < 12 || Input.Read(header, 12) != 12 || !IsRiffWave(header)) Refuse("not a RIFF/WAVE image");
+  Input.SetPosition(0);
+  SF_VIRTUAL_IO io = StreamIO();
+  SF_INFO info{};
+  const TSoundFile file(sf_open_virtual(&io, SFM_READ, &info, &Input));
+  if (!file) Refuse(sf_strerror(nullptr));
+  if (info.channels < 1 || info.channels > 8) Refuse("unsupported channel count");
+  if (info.samplerate < 1 || info.samplerate > 768000) Refuse("unsupported sample rate");
+  TWaveSound sound;
+  sound.Channels = static_cast<uint16_t>(std::min(info.channels, 2));
+  sound.SamplesPerSec = static_cast<uint32_t>(info.samplerate);
+  const uint64_t frames = static_cast<uint64_t>(std::max<sf_count_t>(info.frames, 0));
+  if (frames > MaxWaveSoundSize / sound.BlockAlign()) Refuse("sound too long");
+  // The header's frame count is a claim until the samples are read: take no more room ahead than the
+  // input's size makes likely.
+  sound.Data.reserve(std::min(frames * sound.BlockAlign(), static_cast<uint64_t>(size) * 4));
+  DecodeSamples(file.get(), info.channels, sound);
+  return sound;
 }
 
 }  // namespace
@@ -70,77 +208,19 @@ std::chrono::milliseconds TWaveSound::Duration() const {
 
 size_t WaveImageSize(const void* Image) {
   const auto* p = static_cast<const uint8_t*>(Image);
-  if (!p || !Is(p, "RIFF") || !Is(p + 8, "WAVE")) return 0;
-  return size_t{Get32(p + 4)} + 8;
+  if (!p || !IsRiffWave(p)) return 0;
+  return size_t{p[4]} + (size_t{p[5]} << 8) + (size_t{p[6]} << 16) + (size_t{p[7]} << 24) + 8;
 }
-
-namespace {
-
-// Reads Len bytes at Pos of the image into Dst; the caller keeps Pos + Len within the image.
-using TReadAt = std::function<void(uint64_t Pos, void* Dst, uint64_t Len)>;
-
-// Walks the chunks of an image of Size bytes, reading only chunk headers, the format and the samples,
-// so that a file is never held whole beside its samples.
-TWaveSound ParseWave(uint64_t Size, const TReadAt& ReadAt) {
-  uint8_t header[12];
-  if (Size < 12) Refuse("not a RIFF/WAVE image");
-  ReadAt(0, header, 12);
-  if (!Is(header, "RIFF") || !Is(header + 8, "WAVE")) Refuse("not a RIFF/WAVE image");
-  // The RIFF size bounds the chunks; bytes after it (padding some writers add) are ignored.
-  const uint64_t end = std::min<uint64_t>(Size, uint64_t{Get32(header + 4)} + 8);
-  uint64_t pos = 12;
-  bool haveFormat = false;
-  TFormat format;
-  while (pos + 8 <= end) {
-    uint8_t chunk[8];
-    ReadAt(pos, chunk, 8);
-    const uint64_t size = Get32(chunk + 4);
-    const uint64_t body = pos + 8;
-    if (Is(chunk, "fmt ")) {
-      if (haveFormat) Refuse("second format chunk");
-      if (body + size > end) Refuse("format chunk is truncated");
-      // Only the first 40 bytes of a format chunk are ever looked at.
-      uint8_t fields[40] = {};
-      ReadAt(body, fields, std::min<uint64_t>(size, sizeof fields));
-      format = ReadFormat(fields, static_cast<uint32_t>(size));
-      haveFormat = true;
-    } else if (Is(chunk, "data")) {
-      if (!haveFormat) Refuse("data before format");
-      if (body + size > end) Refuse("sample data is truncated");
-      TWaveSound sound;
-      sound.Channels = format.Channels;
-      sound.SamplesPerSec = format.SamplesPerSec;
-      sound.BitsPerSample = format.BitsPerSample;
-      sound.Data.resize(size - size % sound.BlockAlign());
-      ReadAt(body, sound.Data.data(), sound.Data.size());
-      return sound;
-    }
-    pos = body + size + (size & 1);  // chunks are padded to even sizes
-  }
-  Refuse(haveFormat ? "no data chunk" : "no format chunk");
-}
-
-}  // namespace
 
 TWaveSound ReadWave(const void* Image, size_t Size) {
-  const auto* p = static_cast<const uint8_t*>(Image);
-  if (!p) Refuse("not a RIFF/WAVE image");
-  return ParseWave(Size, [p](uint64_t Pos, void* Dst, uint64_t Len) {
-    if (Len) std::memcpy(Dst, p + Pos, Len);
-  });
+  if (!Image) Refuse("not a RIFF/WAVE image");
+  TImageStream input(static_cast<const uint8_t*>(Image), Size);
+  return Decode(input);
 }
 
 TWaveSound LoadWaveFile(const std::string& FileName) {
   // A regular file only, opened without waiting: a FIFO or device is refused like a missing file.
-  TFileStream in(FileName, fmOpenRead);
-  const int64_t size = in.Size();
-  const auto unreadable = [&FileName] {
-    return EFOpenError("Datei " + FileName + " kann nicht geöffnet werden");
-  };
-  if (size < 0) throw unreadable();
-  if (static_cast<uint64_t>(size) > MaxWaveFileSize) Refuse("file too large");
-  return ParseWave(static_cast<uint64_t>(size), [&](uint64_t Pos, void* Dst, uint64_t Len) {
-    in.SetPosition(static_cast<int64_t>(Pos));
-    if (in.Read(Dst, static_cast<int64_t>(Len)) != static_cast<int64_t>(Len)) throw unreadable();
-  });
+  TFileStream input(FileName, fmOpenRead);
+  if (input.Size() < 0) throw EFOpenError("Datei " + FileName + " kann nicht geöffnet werden");
+  return Decode(input);
 }

@@ -288,6 +288,18 @@ TEST_F(Panels, ButtonSoundChoiceAndPreview) {
   const size_t before = Sounds->Played().size();  // the tool's click
   Editor->ButtonSoundPlayButClick(nullptr);
   EXPECT_EQ(Sounds->Played().size(), before) << "<NoSound> plays nothing";
+  // A file that no decoder reads is refused, naming it, and the project stays as it was.
+  Files = {App + "/Data/noimage.bmp"};
+  Main->SetModified(false);
+  try {
+    Editor->ButtonSoundOpenButClick(nullptr);
+    ADD_FAILURE() << "accepted";
+  } catch (const Exception& e) {
+    EXPECT_NE(e.Message.find(App + "/Data/noimage.bmp"), std::string::npos) << e.Message;
+  }
+  EXPECT_EQ(Doc()->Sounds()->Count(), 1);
+  EXPECT_EQ(button->Sound, "<NoSound>");
+  EXPECT_FALSE(Main->IsModified());
   const std::string click = App + "/sounds/NewButton.wav";
   Files = {click};
   Editor->ButtonSoundOpenButClick(nullptr);

@@ -159,6 +159,27 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, DeviceTones,
                                            TToneCase{"tone16s.wav", 0.25, 1000},
                                            TToneCase{"plain16m.wav", 0.1, 440}));
 
+// Debian's own sounds, as shipped and as sox converts them, reach the device: the recording is loud for
+// as long as the voice in the file as shipped speaks.
+TEST_F(DeviceSound, DebianSoundsPlayInEveryFormat) {
+  const std::string original = "/usr/share/sounds/alsa/Front_Center.wav", file = Dir / "converted.wav";
+  const char* monitor = std::getenv("PELLORAN_PULSE_MONITOR");
+  if (!fs::exists(original) || !monitor) GTEST_SKIP() << "No alsa-utils sounds or no null-sink monitor";
+  double spoken = 0;
+  for (const std::string options : {"", "-e ms-adpcm", "-e u-law -r 8000", "-e floating-point -b 64",
+                                    "-e ima-adpcm -c 2 -r 22050", "-b 24 -c 6 -r 96000"}) {
+    SCOPED_TRACE(options);
+    ASSERT_EQ(std::system(("sox " + original + " " + options + " " + file).c_str()), 0);
+    TMonitorRecording recording(monitor, Dir / "rec.raw");
+    ASSERT_TRUE(PlaySound(file.c_str(), nullptr, SND_FILENAME));
+    recording.WaitForMore(0.3);
+    const double loud = Analyse(recording.Finish()).Seconds;
+    spoken = options.empty() ? loud : spoken;
+    EXPECT_NEAR(loud, spoken, 0.05);
+    EXPECT_GT(loud, 1.1);  // the voice speaks 1.2 seconds
+  }
+}
+
 // A sound without samples plays at once and ends.
 TEST_F(DeviceSound, EmptySoundEndsAtOnce) {
   TWaveBuilder b;

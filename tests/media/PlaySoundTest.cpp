@@ -71,12 +71,13 @@ TEST_F(PlaySoundTest, MemoryImagesPlayWithAndWithoutSize) {
   const std::vector<uint8_t> image = Tone.Build();
   EXPECT_TRUE(PlaySound(reinterpret_cast<const char*>(image.data()), nullptr, SND_MEMORY | SND_ASYNC));
   EXPECT_TRUE(PlaySoundMemory(image.data(), image.size(), SND_ASYNC));
-  // A size that cuts the image short is truncation, refused.
-  EXPECT_FALSE(PlaySoundMemory(image.data(), image.size() - 1, SND_ASYNC));
+  // A size that cuts the image short plays the whole samples before the cut.
+  EXPECT_TRUE(PlaySoundMemory(image.data(), image.size() - 1, SND_ASYNC));
   const auto played = Out->Played();
-  ASSERT_EQ(played.size(), 2u);
+  ASSERT_EQ(played.size(), 3u);
   EXPECT_EQ(played[0].Sound->Data, Tone.Samples);
   EXPECT_EQ(played[1].Sound->Data, Tone.Samples);
+  EXPECT_EQ(played[2].Sound->Data.size(), Tone.Samples.size() - 2);
 }
 
 TEST_F(PlaySoundTest, ResourcesAreRegisteredImagesFoundIgnoringCase) {

@@ -18,37 +18,49 @@ TWaveSound Read(const std::vector<uint8_t>& b) {
   return ReadWave(b.data(), b.size());
 }
 
-struct TFixtureCase {
-  const char* File;
-  uint16_t Channels;
-  uint32_t Rate;
-  uint16_t Bits;
-  uint64_t Frames;
+// The 16-bit sample I of a sound's data.
+int Sample(const std::vector<uint8_t>& Data, size_t I) {
+  return static_cast<int16_t>(Data[2 * I] | (Data[2 * I + 1] << 8));
+}
+
+struct TSoxCase {
+  const char* Options;  // sox's options for the file it writes
+  uint32_t Rate;        // of the tone sox converts
+  uint16_t Channels;    // decoded: more than two are mixed down to two
+  double Tolerance;     // the largest difference from the tone, as a share of full scale
 };
 
-class WaveFixtures : public ::testing::TestWithParam<TFixtureCase> {};
+class WaveFormats : public ::testing::TestWithParam<TSoxCase> {};
 
-// Files written by sox read with the format and sample count sox gave them.
-TEST_P(WaveFixtures, ReadsWhatSoxWrote) {
+// sox writes a tone the test made in each format a wave file may carry; the decoded samples follow
+// the tone on every channel.
+TEST_P(WaveFormats, DecodesWhatSoxWrote) {
   const auto& c = GetParam();
-  const TWaveSound s = LoadWaveFile(MediaFixture(c.File));
-  EXPECT_EQ(s.Channels, c.Channels);
+  TWaveBuilder b;
+  b.Rate = c.Rate;
+  b.Tone(c.Rate / 10, 440);
+  const std::string file = ::testing::TempDir() + "wave-sox-" + std::to_string(::getpid());
+  TWaveBuilder::Write(file + "-in.wav", b.Build());
+  ASSERT_EQ(std::system(("sox -D " + file + "-in.wav " + c.Options + " " + file + ".wav").c_str()), 0);
+  const TWaveSound s = LoadWaveFile(file + ".wav");
+  ASSERT_EQ(s.Channels, c.Channels);
   EXPECT_EQ(s.SamplesPerSec, c.Rate);
-  EXPECT_EQ(s.BitsPerSample, c.Bits);
-  EXPECT_EQ(s.FrameCount(), c.Frames);
+  ASSERT_GE(s.FrameCount(), c.Rate / 10);
+  for (size_t i = 0; i < c.Rate / 10 * c.Channels; ++i)
+    ASSERT_NEAR(Sample(s.Data, i), Sample(b.Samples, i / c.Channels), c.Tolerance * 32768) << i;
+  std::filesystem::remove(file + "-in.wav"), std::filesystem::remove(file + ".wav");
 }
 
-INSTANTIATE_TEST_SUITE_P(Sox, WaveFixtures,
-                         ::testing::Values(TFixtureCase{"tone8m.wav", 1, 11025, 8, 2756},
-                                           TFixtureCase{"tone16s.wav", 2, 44100, 16, 11025},
-                                           TFixtureCase{"plain16m.wav", 1, 22050, 16, 2205}));
-
-TEST(WaveFile, RefusesFormatsOtherThanEightOrSixteenBitPcm) {
-  for (const char* f : {"alaw.wav", "float.wav", "pcm24.wav"}) {
-    SCOPED_TRACE(f);
-    EXPECT_THROW((void)LoadWaveFile(MediaFixture(f)), EInvalidWave);
-  }
-}
+INSTANTIATE_TEST_SUITE_P(Sox, WaveFormats,
+                         ::testing::Values(TSoxCase{"-b 8 -e unsigned-integer", 11025, 1, 0.005},
+                                           TSoxCase{"-b 24 -c 4", 96000, 2, 0.0001},  // extensible
+                                           TSoxCase{"-b 32 -e signed-integer", 8000, 1, 0},
+                                           TSoxCase{"-b 32 -e floating-point -c 8", 22050, 2, 0.0001},
+                                           TSoxCase{"-b 64 -e floating-point", 7350, 1, 0.0001},
+                                           TSoxCase{"-e u-law", 8000, 1, 0.02},
+                                           TSoxCase{"-e a-law", 8000, 1, 0.02},
+                                           TSoxCase{"-e ima-adpcm", 22050, 1, 0.05},
+                                           TSoxCase{"-e ms-adpcm -c 2", 11025, 2, 0.05}));
 
 TEST(WaveFile, SamplesArePassedThroughUnchanged) {
   TWaveBuilder b;
@@ -69,7 +81,9 @@ TEST(WaveFile, SkipsForeignChunksAndHonoursPadding) {
   TWaveBuilder::Put32(list, 3);
   list.insert(list.end(), {'a', 'b', 'c', 0});  // odd chunk plus its pad byte
   const TWaveSound s = Read(TWaveBuilder::Riff({list, b.FormatChunk(), list, b.DataChunk()}));
-  EXPECT_EQ(s.Data, b.Samples);
+  ASSERT_EQ(s.FrameCount(), b.Samples.size());
+  for (size_t i = 0; i < b.Samples.size(); ++i)
+    EXPECT_EQ(Sample(s.Data, i), (b.Samples[i] - 128) * 256);  // unsigned 8 bits become signed 16
 }
 
 TEST(WaveFile, DropsATrailingPartialFrame) {
@@ -114,11 +128,9 @@ TEST(WaveFile, RefusesOddHeaders) {
   const std::vector<TDamage> cases = {
       {"format tag 2 (ADPCM)", with([](TWaveBuilder& b) { b.FormatTag = 2; })},
       {"no channels", with([](TWaveBuilder& b) { b.Channels = 0; })},
-      {"three channels", with([](TWaveBuilder& b) { b.Channels = 3; })},
-      {"12 bits", with([](TWaveBuilder& b) { b.Bits = 12; })},
+      {"nine channels", with([](TWaveBuilder& b) { b.Channels = 9; })},
+      {"rate above 768 kHz", with([](TWaveBuilder& b) { b.Rate = 768001; })},
       {"zero rate", with([](TWaveBuilder& b) { b.Rate = 0; })},
-      {"block align off", with([](TWaveBuilder& b) { b.BlockAlignDelta = 1; })},
-      {"byte rate off", with([](TWaveBuilder& b) { b.ByteRateDelta = -2; })},
       {"not RIFF", with([](TWaveBuilder&) {})},
       {"no format chunk",
        [] {
@@ -154,30 +166,33 @@ TEST(WaveFile, RefusesOddHeaders) {
   }
 }
 
-// Every cut of a valid image either reads (the cut lies after the data) or is refused; none reads
-// out of bounds (the sanitizer build checks that).
-TEST(WaveFile, TruncatedImagesAreRefused) {
+// A cut in the header is refused; a cut in the samples plays the whole frames before it. None reads out
+// of bounds (the sanitizer build checks that).
+TEST(WaveFile, TruncatedImagesPlayWhatIsThere) {
   TWaveBuilder b;
   b.Tone(40, 440);
   const std::vector<uint8_t> whole = b.Build();
-  for (size_t n = 0; n < whole.size(); ++n) {
+  for (size_t n = 0; n <= whole.size(); ++n) {
     SCOPED_TRACE(n);
     std::vector<uint8_t> cut(whole.begin(), whole.begin() + n);
-    EXPECT_THROW(Read(cut), EInvalidWave);
+    const size_t kept = n > 44 ? (n - 44) & ~size_t{1} : 0;
+    if (n <= 40)  // up to the data chunk's tag
+      EXPECT_THROW(Read(cut), EInvalidWave);
+    else
+      EXPECT_EQ(Read(cut).Data, std::vector<uint8_t>(b.Samples.begin(), b.Samples.begin() + kept));
   }
-  EXPECT_EQ(Read(whole).Data, b.Samples);
 }
 
-TEST(WaveFile, DataSizeBeyondTheRiffSizeIsTruncation) {
+TEST(WaveFile, DataSizeBeyondTheRiffSizeReadsOnlyTheImage) {
   TWaveBuilder b;
   b.Tone(40, 440);
   std::vector<uint8_t> bytes = b.Build();
   bytes.insert(bytes.end(), 100, 0);  // room in the buffer, but not inside the RIFF chunk
   bytes[40] += 10;                    // data size claims ten bytes more
-  EXPECT_THROW(Read(bytes), EInvalidWave);
+  EXPECT_EQ(Read(bytes).Data.size(), b.Samples.size() + 10);
   bytes[40] -= 10;
   bytes[41] = 0xFF, bytes[42] = 0xFF, bytes[43] = 0xFF;  // a size that wraps 32 bits
-  EXPECT_THROW(Read(bytes), EInvalidWave);
+  EXPECT_EQ(Read(bytes).Data.size(), bytes.size() - 44);
 }
 
 TEST(WaveFile, ImageSizeComesFromTheRiffHeader) {
@@ -262,7 +277,7 @@ TEST(WaveFile, MutatedImagesNeverCrash) {
       if (random() % 4 == 0) bytes.resize(random() % bytes.size());
       try {
         const TWaveSound s = ReadWave(bytes.data(), bytes.size());
-        EXPECT_LE(s.Data.size(), bytes.size());
+        EXPECT_TRUE(s.Channels == 1 || s.Channels == 2);
         EXPECT_EQ(s.Data.size() % s.BlockAlign(), 0u);
       } catch (const EInvalidWave&) {
       }
