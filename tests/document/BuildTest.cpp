@@ -447,15 +447,17 @@ TEST(Build, FilesWhoseNamesDifferOnlyInCaseAreShownKeptAndBuiltApart) {
 }
 
 // A build writes exactly its own names into the folder: files whose names differ only in letter case
-// from "Config.VX", a copy or the program stay as they were, as do a stranger's files that look like
-// temporary files. A symbolic link under one of its names is replaced, not written through: the file it
-// names (or would make) is not the user's choice.
+// from a copy or the program stay as they were, as do a stranger's files that look like temporary
+// files; an older configuration goes under any letter case, since the runtime would read it. A symbolic
+// link under one of its names is replaced, not written through: the file it names (or would make) is not
+// the user's choice.
 TEST(Build, WritesItsOwnNamesAndTouchesNoOtherFile) {
   TAppFolder app;
   auto doc = BuildDocument(app);
   const std::string out = app / "out";
-  const std::vector<std::string> others = {"config.vx",  "vxb0.bmp",          "my browser",
-                                           ".x.1.1.tmp", ".notes.2024.1.tmp", ".Config.VX.99999999.0.tmp"};
+  WriteAll(out + "/config.vx", "older");
+  const std::vector<std::string> others = {"vxb0.bmp", "my browser", ".x.1.1.tmp", ".notes.2024.1.tmp",
+                                           ".Config.VX.99999999.0.tmp"};
   for (const std::string& name : others)
     WriteAll(out + "/" + name, "theirs");
   WriteAll(app / "elsewhere/theirs.bmp", "theirs");
@@ -466,6 +468,7 @@ TEST(Build, WritesItsOwnNamesAndTouchesNoOtherFile) {
   doc->BuildBrowser(out + "/My Browser");
   for (const std::string& name : others)
     EXPECT_EQ(ReadAll(out + "/" + name), "theirs") << name;
+  EXPECT_FALSE(std::filesystem::exists(out + "/config.vx"));
   EXPECT_EQ(ReadAll(app / "elsewhere/theirs.bmp"), "theirs");
   EXPECT_FALSE(FileExists(app / "elsewhere/made.VX"));
   EXPECT_FALSE(FileExists(app / "elsewhere/made.wav"));
