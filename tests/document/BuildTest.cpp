@@ -16,6 +16,7 @@
 #include "document/BrowserClasses.h"
 #include "tests/ChildProcess.h"
 #include "tests/document/DocumentFixture.h"
+#include "tests/document/MountedVolume.h"
 
 using namespace doctest;
 
@@ -74,6 +75,14 @@ std::unique_ptr<TVXBrowser> BuildDocument(const TAppFolder& App) {
   edit->Alignment = "Topleft";
   edit->Autosize = "True";
   return doc;
+}
+
+// Every file below Folder with its content.
+std::map<std::string, std::string> FilesBelow(const std::string& Folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(Folder))
+    if (e.is_regular_file()) files[e.path().string()] = ReadAll(e.path().string());
+  return files;
 }
 
 bool Executable(const std::string& Path) {
@@ -137,9 +146,25 @@ TEST(Build, PlanMatchesTheFolderAndBuildingTwiceOverwrites) {
 
   WriteAll(out + "/VXB2.bmp", "stale");
   WriteAll(out + "/Config.VX", "stale");
+  // Media from read-only media give copies of the user's default mode, which the next build replaces.
+  for (const auto& e : std::filesystem::directory_iterator(app / "media"))
+    ::chmod(e.path().c_str(), 0444);
   doc->BuildBrowser(out + "/B");
   doc->BuildBrowser(out + "/B");
   EXPECT_EQ(ReadAll(out + "/VXB2.bmp"), ReadAll(app.Media("mask.bmp")));
+  struct stat st {};
+  EXPECT_TRUE(::stat((out + "/VXB2.bmp").c_str(), &st) == 0 && (st.st_mode & S_IWUSR) != 0);
+  // A folder hard-linked to a snapshot (cp -al): a rebuild makes new files, the snapshot keeps its own.
+  const std::string snapshot = app / "snapshot";
+  ForceDirectories(snapshot);
+  for (const std::string& name : ListDirectory(out))
+    std::filesystem::create_hard_link(out + "/" + name, snapshot + "/" + name);
+  const auto kept = FilesBelow(snapshot);
+  std::filesystem::remove(app.Media("mask.bmp"));
+  WritePicture(app.Media("mask.bmp"), 40, 16, clYellow);
+  doc->BuildBrowser(out + "/B");
+  EXPECT_EQ(ReadAll(out + "/VXB2.bmp"), ReadAll(app.Media("mask.bmp")));
+  EXPECT_EQ(FilesBelow(snapshot), kept);
   EXPECT_EQ(ReadAll(out + "/Config.VX"), plan.Text.Text());
 }
 
@@ -274,14 +299,6 @@ TEST(Build, FailedCopiesAreReportedTogetherAndLeaveNoOlderConfig) {
   }
 }
 
-// Every file below Folder with its content.
-std::map<std::string, std::string> FilesBelow(const std::string& Folder) {
-  std::map<std::string, std::string> files;
-  for (const auto& e : std::filesystem::recursive_directory_iterator(Folder))
-    if (e.is_regular_file()) files[e.path().string()] = ReadAll(e.path().string());
-  return files;
-}
-
 // A build whose outputs would overwrite a file it copies, the open project, or another of its own
 // outputs, or an existing output the user may not write, is refused before anything is written, naming
 // the file; a file copied onto itself is no overwrite.
@@ -295,6 +312,7 @@ TEST(Build, NeverWritesOverWhatItReadsOrItsOwnOutputs) {
     const char* Skin = "media/skin.bmp";
     const char* Mask = "media/mask.bmp";
     const char* Sound = "media/start.wav";
+    const char* Project = "proj.VX";
   };
   auto earlierBuild = [](const char* Skin, const char* Mask) {
     return [=](const TAppFolder& a) {
@@ -321,6 +339,37 @@ TEST(Build, NeverWritesOverWhatItReadsOrItsOwnOutputs) {
        {},
        "out/VXB1.bmp",
        "out/VXB2.bmp"},
+      // On every file system an output stands for the entries its name finds ignoring letter case.
+      {"the pictures of an earlier build at other numbers, in other letter case",
+       earlierBuild("out/vxb2.bmp", "out/vxb1.BMP"),
+       {"out/VXB1.bmp", "out/vxb1.BMP", "out/VXB2.BMP"},
+       "out/vxb2.bmp",
+       "out/vxb1.BMP"},
+      {"the pictures of an earlier build at their own numbers, in other letter case",
+       earlierBuild("out/vxb1.bmp", "out/vxb2.bmp"),
+       {},
+       "out/vxb1.bmp",
+       "out/vxb2.bmp"},
+      {"the program named as the open project in other letter case",
+       [](const TAppFolder& a) { return a / "PROJ.vx"; },
+       {"PROJ.vx\" is the open project"}},
+      {"the open project named as the configuration, built into its folder",
+       [](const TAppFolder& a) { return a / "B"; },
+       {"Config.VX\" is the open project"},
+       "media/skin.bmp",
+       "media/mask.bmp",
+       "media/start.wav",
+       "config.vx"},
+      // The designer's program and a picture it reads, in its application folder.
+      {"the program named as the designer",
+       [](const TAppFolder& a) {
+         WriteAll(a / "Pelloran", "the designer");
+         return a / "Pelloran";
+       },
+       {"Pelloran\", one of the designer's own files"}},
+      {"the program named as the designer's picture in other letter case",
+       [](const TAppFolder& a) { return a / "image.BMP"; },
+       {"Image.bmp\", one of the designer's own files"}},
       {"a start sound named like the configuration",
        [](const TAppFolder& a) {
          WriteAll(a / "out/Config.VX", "RIFF a sound");
@@ -373,10 +422,10 @@ TEST(Build, NeverWritesOverWhatItReadsOrItsOwnOutputs) {
     doc->Web()->SetBitmap(app / c.Skin);
     doc->Web()->SetStartSound(app / c.Sound);
     doc->AddButton(0, 0)->SetMask(app / c.Mask);
-    doc->SaveProject(app / "proj.VX");
+    doc->SaveProject(app / c.Project);
     const auto before = FilesBelow(app.Path());
     try {
-      doc->BuildBrowser(target, app / "proj.VX");
+      doc->BuildBrowser(target, app / c.Project);
       EXPECT_TRUE(c.Named.empty()) << "built";
       EXPECT_EQ(ReadAll(target), ReadAll(app / "Builder")) << "the program is there";
       EXPECT_EQ(ReadAll(ExtractFilePath(target) + "VXB1.bmp"), ReadAll(app.Media("skin.bmp")));
@@ -476,4 +525,70 @@ TEST(Build, WritesItsOwnNamesAndTouchesNoOtherFile) {
   EXPECT_EQ(ReadAll(out + "/Config.VX"), Replace(ReadAll(GoldenPath("Config.VX")), "@DIR@", app.Path()));
   EXPECT_EQ(ReadAll(out + "/VXB0.bmp"), ReadAll(app.Media("skin.bmp")));
   EXPECT_EQ(ReadAll(out + "/My Browser"), ReadAll(app / "Builder"));
+}
+
+// On the volumes a built browser is handed over on: exFAT, whose driver gives each spelling of a name an
+// inode number of its own, and FAT, which has no Unix modes. An output whose name finds a source or the
+// open project under other letter case is refused and the folder stays as it was; elsewhere a build, and
+// a rebuild over it, succeed and take an older configuration under any letter case.
+TEST(Build, OnExFATAndFATVolumes) {
+  struct Case {
+    const char* Name;
+    TMountedVolume::TKind Kind;
+    const char* Skin;     // list entry 0 and the window's skin; entry 1, "mask.bmp", is a button's
+    const char* Project;  // the open project
+    const char* Program;
+    const char* Refused;  // the message names "@/" + this, @ the folder; "": built twice
+    const char* Older = "config.vx";
+  };
+  const Case cases[] = {
+      {"a copy named as the skin", TMountedVolume::vkExFAT, "vxb1.bmp", "p.vx", "B",
+       "VXB1.bmp\" is \"@/vxb1.bmp\", which the build copies"},
+      {"the program named as the open project", TMountedVolume::vkExFAT, "skin.bmp", "p.vx", "P.VX",
+       "P.VX\" is the open project"},
+      {"the open project named as the configuration", TMountedVolume::vkExFAT, "skin.bmp", "config.vx", "B",
+       "Config.VX\" is the open project", nullptr},
+      {"an older configuration", TMountedVolume::vkExFAT, "skin.bmp", "p.vx", "B", ""},
+      {"no Unix modes", TMountedVolume::vkFAT, "skin.bmp", "p.vx", "B", "", "CONFIG.VX"},
+  };
+  TAppFolder app;
+  std::map<TMountedVolume::TKind, std::unique_ptr<TMountedVolume>> volumes;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto& volume = volumes[c.Kind];
+    if (!volume) volume = std::make_unique<TMountedVolume>(c.Kind);
+    if (volume->Path().empty()) GTEST_SKIP() << volume->Skipped();
+    const std::string dir = volume->Path() + "/" + std::to_string(&c - cases);
+    WriteAll(dir + "/" + c.Skin, ReadAll(app.Media("skin.bmp")));
+    WriteAll(dir + "/mask.bmp", ReadAll(app.Media("mask.bmp")));
+    if (c.Older != nullptr) WriteAll(dir + "/" + c.Older, "older build");
+    auto doc = NewDocument(app.Path());
+    doc->Bitmaps()->Add(dir + "/" + c.Skin);
+    doc->Bitmaps()->Add(dir + "/mask.bmp");
+    doc->Web()->SetBitmap(dir + "/" + c.Skin);
+    doc->AddButton(0, 0)->SetMask(dir + "/mask.bmp");
+    doc->SaveProject(dir + "/" + c.Project);
+    const auto before = FilesBelow(dir);
+    for (int build = 0; build < 2; ++build) {
+      try {
+        doc->BuildBrowser(dir + "/" + c.Program, dir + "/" + c.Project);
+        EXPECT_EQ(c.Refused, std::string()) << "built";
+        if (*c.Refused != '\0') break;
+      } catch (const EVXBuildError& e) {
+        ASSERT_NE(e.Message.find(Replace(std::string("@/") + c.Refused, "@", dir)), std::string::npos)
+            << e.Message;
+        EXPECT_EQ(FilesBelow(dir), before) << "nothing was written";
+        break;
+      }
+    }
+    if (*c.Refused != '\0') continue;
+    TVXBuildPlan plan;
+    doc->PlanBuild(dir + "/B", plan);
+    EXPECT_EQ(ReadAll(dir + "/Config.VX"), plan.Text.Text());
+    EXPECT_EQ(ReadAll(dir + "/VXB1.bmp"), ReadAll(app.Media("mask.bmp")));
+    EXPECT_EQ(ReadAll(dir + "/B"), ReadAll(app / "Builder"));
+    const std::vector<std::string> names = ListDirectory(dir);
+    EXPECT_EQ(std::count(names.begin(), names.end(), std::string("Config.VX")), 1);
+    EXPECT_EQ(std::find(names.begin(), names.end(), c.Older), names.end()) << "the older one is gone";
+  }
 }
