@@ -159,7 +159,8 @@ std::vector<std::string> RefusedOutputs(const TVXBuildPlan& Plan, const TBuildGu
       } else if (const std::string* source = sourceOf(entry)) {
         add("\"" + to + "\" is \"" + *source + "\", which the build copies.");
       } else if (designers(entry)) {
-        add("\"" + to + "\" is \"" + entry + "\", one of the designer's own files.");
+        add("\"" + to + "\" is " + (entry == to ? "" : "\"" + entry + "\", ") +
+            "one of the designer's own files.");
       }
       if (!MayReplace(entry)) add("\"" + to + "\" may not be written: " + SysErrorMessage(GetLastError()));
     }

@@ -366,7 +366,7 @@ TEST(Build, NeverWritesOverWhatItReadsOrItsOwnOutputs) {
          WriteAll(a / "Pelloran", "the designer");
          return a / "Pelloran";
        },
-       {"Pelloran\", one of the designer's own files"}},
+       {"Pelloran\" is one of the designer's own files"}},
       {"the program named as the designer's picture in other letter case",
        [](const TAppFolder& a) { return a / "image.BMP"; },
        {"Image.bmp\", one of the designer's own files"}},
