@@ -457,14 +457,10 @@ TEST_F(MainForm, AFailedSaveOrBuildLeavesTheWindowAsItWas) {
          Files = {Work("kept.VX")};
          Main->BuildButClick(Main->BuildBut);
        }},
-      {"build over the designer",
+      {"build over the designer's picture, then over the designer",
        [&] {
-         Files = {App + "/Pelloran"};
-         Main->BuildButClick(Main->BuildBut);
-       }},
-      {"build over the designer's picture",
-       [&] {
-         Files = {App + "/image.BMP"};
+         Files = {App + "/image.BMP", App + "/Pelloran"};
+         EXPECT_ANY_THROW(Main->BuildButClick(Main->BuildBut));
          Main->BuildButClick(Main->BuildBut);
        }},
   };

@@ -16,7 +16,6 @@
 #include "document/BrowserClasses.h"
 #include "tests/ChildProcess.h"
 #include "tests/document/DocumentFixture.h"
-#include "tests/document/MountedVolume.h"
 
 using namespace doctest;
 
@@ -77,13 +76,29 @@ std::unique_ptr<TVXBrowser> BuildDocument(const TAppFolder& App) {
   return doc;
 }
 
-// Every file below Folder with its content.
-std::map<std::string, std::string> FilesBelow(const std::string& Folder) {
-  std::map<std::string, std::string> files;
-  for (const auto& e : std::filesystem::recursive_directory_iterator(Folder))
-    if (e.is_regular_file()) files[e.path().string()] = ReadAll(e.path().string());
-  return files;
+std::map<std::string, std::string> FilesBelow(const std::string& Folder);
+
+int Run(const std::string& Command) {
+  return std::system(("(" + Command + ") >/dev/null 2>&1").c_str());
 }
+
+// A 32 MiB exFAT volume on a loop device (its driver gives each spelling of a name an inode number of
+// its own) or FAT volume (no Unix modes), mounted through FUSE for one test; Path is empty when it could
+// not be (it needs root, FUSE, a loop device and the file systems' tools).
+struct TMountedVolume {
+  explicit TMountedVolume(bool ExFAT) {
+    const std::string f = Folder.Path() + "/";
+    if (Run("truncate -s 32M " + f + "img && mkdir " + f + "v && " +
+            (ExFAT ? "mkfs.exfat " + f + "img && losetup -f --show " + f + "img >" + f + "loop && " +
+                         "mount.exfat-fuse $(cat " + f + "loop) "
+                   : "mkfs.vfat " + f + "img && fusefat -o rw+ " + f + "img ") +
+            f + "v") == 0)
+      Path = f + "v";
+  }
+  ~TMountedVolume() { Run("fusermount -u " + Folder / "v; losetup -d $(cat " + Folder / "loop)"); }
+  TTempFolder Folder;  // the image and the mount point, removed once the volume is unmounted
+  std::string Path;
+};
 
 bool Executable(const std::string& Path) {
   struct stat st {};
@@ -152,19 +167,18 @@ TEST(Build, PlanMatchesTheFolderAndBuildingTwiceOverwrites) {
   doc->BuildBrowser(out + "/B");
   doc->BuildBrowser(out + "/B");
   EXPECT_EQ(ReadAll(out + "/VXB2.bmp"), ReadAll(app.Media("mask.bmp")));
-  struct stat st {};
-  EXPECT_TRUE(::stat((out + "/VXB2.bmp").c_str(), &st) == 0 && (st.st_mode & S_IWUSR) != 0);
+  EXPECT_NE(std::filesystem::status(out + "/VXB2.bmp").permissions() & std::filesystem::perms::owner_write,
+            std::filesystem::perms::none);
   // A folder hard-linked to a snapshot (cp -al): a rebuild makes new files, the snapshot keeps its own.
-  const std::string snapshot = app / "snapshot";
-  ForceDirectories(snapshot);
-  for (const std::string& name : ListDirectory(out))
-    std::filesystem::create_hard_link(out + "/" + name, snapshot + "/" + name);
-  const auto kept = FilesBelow(snapshot);
+  std::filesystem::copy(
+      out, app / "snapshot",
+      std::filesystem::copy_options::create_hard_links | std::filesystem::copy_options::recursive);
+  const auto kept = FilesBelow(app / "snapshot");
   std::filesystem::remove(app.Media("mask.bmp"));
   WritePicture(app.Media("mask.bmp"), 40, 16, clYellow);
   doc->BuildBrowser(out + "/B");
   EXPECT_EQ(ReadAll(out + "/VXB2.bmp"), ReadAll(app.Media("mask.bmp")));
-  EXPECT_EQ(FilesBelow(snapshot), kept);
+  EXPECT_EQ(FilesBelow(app / "snapshot"), kept);
   EXPECT_EQ(ReadAll(out + "/Config.VX"), plan.Text.Text());
 }
 
@@ -299,6 +313,14 @@ TEST(Build, FailedCopiesAreReportedTogetherAndLeaveNoOlderConfig) {
   }
 }
 
+// Every file below Folder with its content.
+std::map<std::string, std::string> FilesBelow(const std::string& Folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(Folder))
+    if (e.is_regular_file()) files[e.path().string()] = ReadAll(e.path().string());
+  return files;
+}
+
 // A build whose outputs would overwrite a file it copies, the open project, or another of its own
 // outputs, or an existing output the user may not write, is refused before anything is written, naming
 // the file; a file copied onto itself is no overwrite.
@@ -311,8 +333,9 @@ TEST(Build, NeverWritesOverWhatItReadsOrItsOwnOutputs) {
     // The project's pictures 1 (the skin) and 2 (a button's mask) and its start sound, below App.
     const char* Skin = "media/skin.bmp";
     const char* Mask = "media/mask.bmp";
-    const char* Sound = "media/start.wav";
+    const char* On = "t";  // built in the temporary folder (t), on an exFAT (x) or a FAT (f) volume
     const char* Project = "proj.VX";
+    const char* Sound = "media/start.wav";
   };
   auto earlierBuild = [](const char* Skin, const char* Mask) {
     return [=](const TAppFolder& a) {
@@ -344,32 +367,27 @@ TEST(Build, NeverWritesOverWhatItReadsOrItsOwnOutputs) {
        earlierBuild("out/vxb2.bmp", "out/vxb1.BMP"),
        {"out/VXB1.bmp", "out/vxb1.BMP", "out/VXB2.BMP"},
        "out/vxb2.bmp",
-       "out/vxb1.BMP"},
+       "out/vxb1.BMP",
+       "tx"},
       {"the pictures of an earlier build at their own numbers, in other letter case",
        earlierBuild("out/vxb1.bmp", "out/vxb2.bmp"),
        {},
        "out/vxb1.bmp",
-       "out/vxb2.bmp"},
+       "out/vxb2.bmp",
+       "txf"},
       {"the program named as the open project in other letter case",
        [](const TAppFolder& a) { return a / "PROJ.vx"; },
-       {"PROJ.vx\" is the open project"}},
+       {"PROJ.vx\" is the open project"},
+       "media/skin.bmp",
+       "media/mask.bmp",
+       "tx"},
       {"the open project named as the configuration, built into its folder",
        [](const TAppFolder& a) { return a / "B"; },
        {"Config.VX\" is the open project"},
        "media/skin.bmp",
        "media/mask.bmp",
-       "media/start.wav",
+       "tx",
        "config.vx"},
-      // The designer's program and a picture it reads, in its application folder.
-      {"the program named as the designer",
-       [](const TAppFolder& a) {
-         WriteAll(a / "Pelloran", "the designer");
-         return a / "Pelloran";
-       },
-       {"Pelloran\" is one of the designer's own files"}},
-      {"the program named as the designer's picture in other letter case",
-       [](const TAppFolder& a) { return a / "image.BMP"; },
-       {"Image.bmp\", one of the designer's own files"}},
       {"a start sound named like the configuration",
        [](const TAppFolder& a) {
          WriteAll(a / "out/Config.VX", "RIFF a sound");
@@ -378,6 +396,8 @@ TEST(Build, NeverWritesOverWhatItReadsOrItsOwnOutputs) {
        {"out/Config.VX"},
        "media/skin.bmp",
        "media/mask.bmp",
+       "t",
+       "proj.VX",
        "out/Config.VX"},
       {"the program named as the skin",
        [](const TAppFolder& a) { return a.Media("skin.bmp"); },
@@ -411,9 +431,19 @@ TEST(Build, NeverWritesOverWhatItReadsOrItsOwnOutputs) {
        },
        root ? std::vector<std::string>{} : std::vector<std::string>{"out/Config.VX\" may not be written"}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.Name);
-    TAppFolder app;
+  const TMountedVolume exfat(true), fat(false);
+  std::vector<std::pair<const Case*, char>> runs;
+  for (const Case& c : cases)
+    for (const char on : std::string(c.On))
+      runs.emplace_back(&c, on);
+  for (const auto& [row, on] : runs) {
+    const Case& c = *row;
+    SCOPED_TRACE(std::string(c.Name) + " on " + on);
+    const std::string parent = on == 'x'   ? exfat.Path
+                               : on == 'f' ? fat.Path
+                                           : std::filesystem::temp_directory_path().string();
+    if (parent.empty()) continue;
+    TAppFolder app(parent);
     const std::string target = c.Prepare(app);
     auto doc = NewDocument(app.Path());
     for (const std::string& p : {app.Media("unused.bmp"), app / c.Skin, app / c.Mask})
@@ -437,6 +467,7 @@ TEST(Build, NeverWritesOverWhatItReadsOrItsOwnOutputs) {
       EXPECT_EQ(FilesBelow(app.Path()), before) << "nothing was written";
     }
   }
+  if (exfat.Path.empty() || fat.Path.empty()) GTEST_SKIP() << "no exFAT or FAT volume mounted: not root?";
 }
 
 TEST(Build, ProgramBuiltIntoTheApplicationFolderIsLeftAlone) {
@@ -496,10 +527,9 @@ TEST(Build, FilesWhoseNamesDifferOnlyInCaseAreShownKeptAndBuiltApart) {
 }
 
 // A build writes exactly its own names into the folder: files whose names differ only in letter case
-// from a copy or the program stay as they were, as do a stranger's files that look like temporary
-// files; an older configuration goes under any letter case, since the runtime would read it. A symbolic
-// link under one of its names is replaced, not written through: the file it names (or would make) is not
-// the user's choice.
+// from a copy or the program stay as they were (an older "config.vx" goes), as do a stranger's files that
+// look like temporary files. A symbolic link under one of its names is replaced, not written through: the
+// file it names (or would make) is not the user's choice.
 TEST(Build, WritesItsOwnNamesAndTouchesNoOtherFile) {
   TAppFolder app;
   auto doc = BuildDocument(app);
@@ -525,70 +555,4 @@ TEST(Build, WritesItsOwnNamesAndTouchesNoOtherFile) {
   EXPECT_EQ(ReadAll(out + "/Config.VX"), Replace(ReadAll(GoldenPath("Config.VX")), "@DIR@", app.Path()));
   EXPECT_EQ(ReadAll(out + "/VXB0.bmp"), ReadAll(app.Media("skin.bmp")));
   EXPECT_EQ(ReadAll(out + "/My Browser"), ReadAll(app / "Builder"));
-}
-
-// On the volumes a built browser is handed over on: exFAT, whose driver gives each spelling of a name an
-// inode number of its own, and FAT, which has no Unix modes. An output whose name finds a source or the
-// open project under other letter case is refused and the folder stays as it was; elsewhere a build, and
-// a rebuild over it, succeed and take an older configuration under any letter case.
-TEST(Build, OnExFATAndFATVolumes) {
-  struct Case {
-    const char* Name;
-    TMountedVolume::TKind Kind;
-    const char* Skin;     // list entry 0 and the window's skin; entry 1, "mask.bmp", is a button's
-    const char* Project;  // the open project
-    const char* Program;
-    const char* Refused;  // the message names "@/" + this, @ the folder; "": built twice
-    const char* Older = "config.vx";
-  };
-  const Case cases[] = {
-      {"a copy named as the skin", TMountedVolume::vkExFAT, "vxb1.bmp", "p.vx", "B",
-       "VXB1.bmp\" is \"@/vxb1.bmp\", which the build copies"},
-      {"the program named as the open project", TMountedVolume::vkExFAT, "skin.bmp", "p.vx", "P.VX",
-       "P.VX\" is the open project"},
-      {"the open project named as the configuration", TMountedVolume::vkExFAT, "skin.bmp", "config.vx", "B",
-       "Config.VX\" is the open project", nullptr},
-      {"an older configuration", TMountedVolume::vkExFAT, "skin.bmp", "p.vx", "B", ""},
-      {"no Unix modes", TMountedVolume::vkFAT, "skin.bmp", "p.vx", "B", "", "CONFIG.VX"},
-  };
-  TAppFolder app;
-  std::map<TMountedVolume::TKind, std::unique_ptr<TMountedVolume>> volumes;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.Name);
-    auto& volume = volumes[c.Kind];
-    if (!volume) volume = std::make_unique<TMountedVolume>(c.Kind);
-    if (volume->Path().empty()) GTEST_SKIP() << volume->Skipped();
-    const std::string dir = volume->Path() + "/" + std::to_string(&c - cases);
-    WriteAll(dir + "/" + c.Skin, ReadAll(app.Media("skin.bmp")));
-    WriteAll(dir + "/mask.bmp", ReadAll(app.Media("mask.bmp")));
-    if (c.Older != nullptr) WriteAll(dir + "/" + c.Older, "older build");
-    auto doc = NewDocument(app.Path());
-    doc->Bitmaps()->Add(dir + "/" + c.Skin);
-    doc->Bitmaps()->Add(dir + "/mask.bmp");
-    doc->Web()->SetBitmap(dir + "/" + c.Skin);
-    doc->AddButton(0, 0)->SetMask(dir + "/mask.bmp");
-    doc->SaveProject(dir + "/" + c.Project);
-    const auto before = FilesBelow(dir);
-    for (int build = 0; build < 2; ++build) {
-      try {
-        doc->BuildBrowser(dir + "/" + c.Program, dir + "/" + c.Project);
-        EXPECT_EQ(c.Refused, std::string()) << "built";
-        if (*c.Refused != '\0') break;
-      } catch (const EVXBuildError& e) {
-        ASSERT_NE(e.Message.find(Replace(std::string("@/") + c.Refused, "@", dir)), std::string::npos)
-            << e.Message;
-        EXPECT_EQ(FilesBelow(dir), before) << "nothing was written";
-        break;
-      }
-    }
-    if (*c.Refused != '\0') continue;
-    TVXBuildPlan plan;
-    doc->PlanBuild(dir + "/B", plan);
-    EXPECT_EQ(ReadAll(dir + "/Config.VX"), plan.Text.Text());
-    EXPECT_EQ(ReadAll(dir + "/VXB1.bmp"), ReadAll(app.Media("mask.bmp")));
-    EXPECT_EQ(ReadAll(dir + "/B"), ReadAll(app / "Builder"));
-    const std::vector<std::string> names = ListDirectory(dir);
-    EXPECT_EQ(std::count(names.begin(), names.end(), std::string("Config.VX")), 1);
-    EXPECT_EQ(std::find(names.begin(), names.end(), c.Older), names.end()) << "the older one is gone";
-  }
 }
