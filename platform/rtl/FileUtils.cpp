@@ -839,6 +839,9 @@ std::vector<std::string> TFolderListings::EntriesNamed(const std::string& Path) 
   for (const std::string& entry : Listing(ExpandFileName(ResolvePath(folder.empty() ? "." : folder))))
     if (::strcasecmp(entry.c_str(), name.c_str()) == 0)
       entries.insert(entry == name ? entries.begin() : entries.end(), folder + entry);
+  // A folder that may be searched but not read lists nothing, yet its entries are there.
+  struct stat st;
+  if (entries.empty() && ::lstat(ResolveNewPath(Path).c_str(), &st) == 0) entries.push_back(Path);
   return entries;
 }
 

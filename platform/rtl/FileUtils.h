@@ -144,7 +144,8 @@ class TFolderListings {
  public:
   // The entries of the folder of Path (its folder part, "" for the current folder) whose names equal
   // Path's last component ignoring letter case, as that folder part followed by the entry's name, the
-  // exactly equal one first, then in name order.
+  // exactly equal one first, then in name order; Path itself when none is listed but Path is there (a
+  // folder that may be searched but not read).
   [[nodiscard]] std::vector<std::string> EntriesNamed(const std::string& Path);
   // Path made absolute (ExpandFileName) with each component spelled as its folder lists it: the exactly
   // equal entry, else the first equal ignoring letter case. The spellings that find one entry give one
