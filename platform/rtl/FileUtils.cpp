@@ -836,7 +836,8 @@ const std::vector<std::string>& TFolderListings::Listing(const std::string& Fold
 std::vector<std::string> TFolderListings::EntriesNamed(const std::string& Path) {
   const std::string folder = ExtractFilePath(Path), name = ExtractFileName(Path);
   std::vector<std::string> entries;
-  for (const std::string& entry : Listing(ExpandFileName(ResolvePath(folder.empty() ? "." : folder))))
+  const std::string listed = ExcludeTrailingPathDelimiter(ListedPath(folder.empty() ? "." : folder));
+  for (const std::string& entry : Listing(listed))
     if (::strcasecmp(entry.c_str(), name.c_str()) == 0)
       entries.insert(entry == name ? entries.begin() : entries.end(), folder + entry);
   // A folder that may be searched but not read lists nothing, yet its entries are there.
