@@ -57,41 +57,113 @@ std::string BuildRefusal(const std::string& First, const std::vector<std::string
   return text;
 }
 
-bool SameIdentity(const TFileKey& A, const TFileKey& B) {
-  return A.Exists && B.Exists && A.Device == B.Device && A.Inode == B.Inode;
-}
+// The files of the designer's application folder that the designer reads besides its media: the
+// program itself, the image element's picture, and every file of the folders it takes pictures, sounds
+// and its test run's project from.
+constexpr const char* kDesignerProgram = "Pelloran";
+constexpr const char* kDesignerFolders[] = {"images", "Images/Buttons", "sounds", "Data", "temp"};
 
-// Why a build may not write the outputs of Plan: an output that is a file the build copies (other than
-// the copy's own source: a file copied onto itself stays as it is) or the open project, an output that
-// the program's name also names, an existing output the user may not write. One line each. An output
-// that is a link is judged by the file it names, though the build then replaces the link itself.
-std::vector<std::string> RefusedOutputs(const TVXBuildPlan& Plan, const std::string& ProjectFile) {
+// How a build tells files apart, before it writes anything: by the path as the folders list it
+// (ListedPath), so that the spellings under which a case-blind file system finds one entry are one file,
+// and by device and inode, so that links to one file are one file. (A FUSE driver may give each
+// spelling its own inode number.)
+class TBuildFiles {
+ public:
+  struct TName {
+    std::string Listed;
+    bool Exists = false;
+    std::pair<uint64_t, uint64_t> Id;
+  };
+
+  [[nodiscard]] const TName& Name(const std::string& Path) {
+    const auto known = FNames.find(Path);
+    if (known != FNames.end()) return known->second;
+    const TFileKey key = TFileKey::Of(Path);
+    return FNames.emplace(Path, TName{FListings.ListedPath(Path), key.Exists, {key.Device, key.Inode}})
+        .first->second;
+  }
+  [[nodiscard]] bool Same(const std::string& A, const std::string& B) {
+    if (A.empty() || B.empty()) return false;
+    const TName &a = Name(A), &b = Name(B);
+    return a.Listed == b.Listed || (a.Exists && b.Exists && a.Id == b.Id);
+  }
+  // Whether File lies in the folder Folder.
+  [[nodiscard]] bool In(const std::string& File, const std::string& Folder) {
+    return Same(ExtractFileDir(Name(File).Listed), Folder);
+  }
+  // Whether writing the exact name To would land on its own source From: the name (not a link under
+  // it) finds From's entry.
+  [[nodiscard]] bool OntoItself(const std::string& From, const std::string& To) {
+    return TFileKey::OfWrite(To).Exists && !IsSymbolicLink(To) && Same(From, To);
+  }
+  [[nodiscard]] std::vector<std::string> EntriesNamed(const std::string& Path) {
+    return FListings.EntriesNamed(Path);
+  }
+
+ private:
+  TFolderListings FListings;
+  std::unordered_map<std::string, TName> FNames;
+};
+
+// What a build may not write over, besides the files it copies: the open project and the designer's own
+// files (DesignerFiles, DesignerFolders).
+struct TBuildGuards {
+  std::string ProjectFile;
+  std::vector<std::string> DesignerFiles;
+  std::vector<std::string> DesignerFolders;
+};
+
+// Why a build may not write the outputs of Plan. Each output stands for every entry of its folder that
+// its name names ignoring letter case, on every file system: such an entry that is a file the build
+// copies (other than the copy's own source: a file copied onto itself stays as it is), the open project
+// or one of the designer's own files, or that the user may not write; and an output that the program's
+// name also names. One line each. An entry that is a link is judged by the file it names, though the
+// build then replaces the link itself.
+std::vector<std::string> RefusedOutputs(const TVXBuildPlan& Plan, const TBuildGuards& Guards,
+                                        TBuildFiles& Files) {
   std::vector<std::string> lines;
   auto add = [&](std::string Line) {
     if (std::find(lines.begin(), lines.end(), Line) == lines.end()) lines.push_back(std::move(Line));
   };
-  std::map<std::pair<uint64_t, uint64_t>, std::string> sources;
-  for (const auto& [from, to] : Plan.Copies)
-    if (const TFileKey key = TFileKey::Of(from); key.Exists)
-      sources.emplace(std::pair(key.Device, key.Inode), from);
-  const TFileKey project = ProjectFile.empty() ? TFileKey() : TFileKey::Of(ProjectFile);
   std::vector<std::pair<std::string, std::string>> outputs = Plan.Copies;  // the program first
   outputs.emplace_back("", Plan.ConfigFile);
   const std::string program = outputs.front().second;
-  const TFileKey programKey = TFileKey::OfWrite(program);
+  auto designers = [&](const std::string& Entry) {
+    return std::any_of(Guards.DesignerFiles.begin(), Guards.DesignerFiles.end(),
+                       [&](const std::string& F) { return Files.Same(Entry, F); }) ||
+           std::any_of(Guards.DesignerFolders.begin(), Guards.DesignerFolders.end(),
+                       [&](const std::string& F) { return Files.In(Entry, F); });
+  };
+  // The sources by listed path and by file, the first copy of each.
+  std::unordered_map<std::string, const std::string*> byListed;
+  std::map<std::pair<uint64_t, uint64_t>, const std::string*> byFile;
+  for (const auto& copy : Plan.Copies) {
+    const TBuildFiles::TName& name = Files.Name(copy.first);
+    byListed.emplace(name.Listed, &copy.first);
+    if (name.Exists) byFile.emplace(name.Id, &copy.first);
+  }
+  auto sourceOf = [&](const std::string& Entry) -> const std::string* {
+    const TBuildFiles::TName& name = Files.Name(Entry);
+    if (const auto s = byListed.find(name.Listed); s != byListed.end()) return s->second;
+    const auto f = name.Exists ? byFile.find(name.Id) : byFile.end();
+    return f != byFile.end() ? f->second : nullptr;
+  };
   for (size_t i = 0; i < outputs.size(); ++i) {
     const auto& [from, to] = outputs[i];
-    const TFileKey key = i == 0 ? programKey : TFileKey::OfWrite(to);
-    if (i > 0 && key == programKey)
+    if (i > 0 && SameText(ExtractFileName(to), ExtractFileName(program)))
       add("The program \"" + program + "\" would be replaced by the build's own \"" + to + "\".");
-    if (!key.Exists) continue;
-    if (!from.empty() && SameIdentity(TFileKey::Of(from), key)) continue;  // copied onto itself
-    if (SameIdentity(project, key)) {
-      add("\"" + to + "\" is the open project.");
-    } else if (const auto source = sources.find({key.Device, key.Inode}); source != sources.end()) {
-      add("\"" + to + "\" is \"" + source->second + "\", which the build copies.");
+    for (const std::string& entry : Files.EntriesNamed(to)) {
+      if (Files.Same(entry, from)) continue;  // copied onto itself
+      if (Files.Same(entry, Guards.ProjectFile)) {
+        add("\"" + to + "\" is the open project.");
+      } else if (const std::string* source = sourceOf(entry)) {
+        add("\"" + to + "\" is \"" + *source + "\", which the build copies.");
+      } else if (designers(entry)) {
+        add("\"" + to + "\" is " + (entry == to ? "" : "\"" + entry + "\", ") +
+            "one of the designer's own files.");
+      }
+      if (!MayReplace(entry)) add("\"" + to + "\" may not be written: " + SysErrorMessage(GetLastError()));
     }
-    if (!MayReplace(to)) add("\"" + to + "\" may not be written: " + SysErrorMessage(GetLastError()));
   }
   return lines;
 }
@@ -1110,26 +1182,31 @@ void TVXBrowser::BuildBrowser(const std::string& Target, const std::string& Proj
     throw EVXBuildError("The runtime program \"" + AppPath(kRuntimeProgram) + "\" does not exist.");
   TVXBuildPlan plan;
   PlanBuild(Target, plan);
-  if (const std::vector<std::string> refused = RefusedOutputs(plan, ProjectFile); !refused.empty())
+  TBuildGuards guards{
+      ProjectFile, {ProgramFileName(), AppPath(kDesignerProgram), AppPath(kImagePicture)}, {}};
+  for (const char* folder : kDesignerFolders)
+    guards.DesignerFolders.push_back(AppPath(folder));
+  TBuildFiles files;
+  if (const std::vector<std::string> refused = RefusedOutputs(plan, guards, files); !refused.empty())
     throw EVXBuildError(BuildRefusal("The browser was not built, and nothing was written:", refused));
-  // A "Config.VX" older than the media beside it would run with the wrong pictures: the old one goes
-  // before the first copy, and the new one comes last.
-  if (!RemoveFile(plan.ConfigFile))
-    throw EVXBuildError("The browser was not built: the old \"" + plan.ConfigFile +
-                        "\" could not be removed: " + SysErrorMessage(GetLastError()));
-  // A link under a name the build makes is replaced, not written through: the file it names is none
-  // the user chose. (The program's name is the user's choice, and is written as any save is.)
-  for (size_t i = 1; i < plan.Copies.size(); ++i) {
-    const std::string& to = plan.Copies[i].second;
-    if (IsSymbolicLink(to) && !RemoveFile(to))
-      throw EVXBuildError("The browser was not built: the link \"" + to +
+  // A copy whose name finds its own source (also under another letter case) is left out.
+  std::vector<bool> ontoItself;
+  for (const auto& [from, to] : plan.Copies)
+    ontoItself.push_back(files.OntoItself(from, to));
+  const std::vector<std::string> oldConfigs = files.EntriesNamed(plan.ConfigFile);
+  // A "Config.VX" older than the media beside it would run with the wrong pictures, and the runtime
+  // finds it under any letter case: every such entry goes before the first copy, and the new one comes
+  // last.
+  for (const std::string& old : oldConfigs)
+    if (!RemoveFile(old))
+      throw EVXBuildError("The browser was not built: the old \"" + old +
                           "\" could not be removed: " + SysErrorMessage(GetLastError()));
-  }
   // Every copy is tried, so that one report names all that failed. A new "Config.VX" beside media that
   // were not copied would name old or missing files, so it is written only when every copy succeeded.
   std::vector<std::string> failed;
-  for (const auto& [from, to] : plan.Copies) {
-    if (CopyFile(from, to, false)) continue;
+  for (size_t i = 0; i < plan.Copies.size(); ++i) {
+    const auto& [from, to] = plan.Copies[i];
+    if (ontoItself[i] || CopyFile(from, to, false)) continue;
     const std::string line = from + " -> " + to + ": " + SysErrorMessage(GetLastError());
     if (std::find(failed.begin(), failed.end(), line) == failed.end()) failed.push_back(line);
   }

@@ -132,13 +132,13 @@ bool LinkDescriptor(int Fd, const std::string& Path) {
 }
 
 // A new named temporary file beside Target: with Fd >= 0 the file Fd is given that name (a hard link),
-// otherwise a new empty file is created under it. Returns the descriptor of the named file (Fd itself
-// or the new one); -1 on failure, with TempName empty.
-int NameTemporaryBeside(const std::string& Target, int Fd, std::string& TempName) {
+// otherwise a new empty file is created under it with Mode (less the umask). Returns the descriptor of
+// the named file (Fd itself or the new one); -1 on failure, with TempName empty.
+int NameTemporaryBeside(const std::string& Target, int Fd, std::string& TempName, mode_t Mode = 0666) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     TempName = TemporaryName(Target);
     if (Fd < 0) {
-      const int fd = ::open(TempName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      const int fd = ::open(TempName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, Mode);
       if (fd >= 0) return fd;
     } else if (LinkDescriptor(Fd, TempName)) {
       return Fd;
@@ -738,6 +738,37 @@ int64_t FileSize(const std::string& FileName) {
   return st.st_size;
 }
 
+namespace {
+
+// Writes what is left of the file In as a new file named exactly Path, created with Mode (less the
+// umask): unnamed where the file system allows it, else under a temporary name beside Path; then it takes
+// Path's name, replacing whatever entry was there. Raises EFCreateError, EReadError or EWriteError,
+// errno telling why; nothing is left behind.
+void WriteNewFile(const std::string& Path, int In, mode_t Mode) {
+  const std::string dir = ExtractFilePath(Path);
+  std::string temp;
+  static const bool canName = ::access("/proc/self/fd", F_OK) == 0;
+  int fd = canName ? ::open(dir.empty() ? "." : dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, Mode) : -1;
+  if (fd < 0) fd = NameTemporaryBeside(Path, -1, temp, Mode);
+  if (fd < 0) RaiseCreate(Path);
+  FileDescriptor out(fd);
+  try {
+    CopyContent(In, fd);
+    if (::fsync(fd) != 0) throw EWriteError("Stream-Schreibfehler");
+    if (temp.empty()) {
+      if (LinkDescriptor(fd, Path)) return;  // a new name: the content reached the disk with the flush
+      if (NameTemporaryBeside(Path, fd, temp) < 0) RaiseCreate(Path);
+    }
+    if (!out.Close()) throw EWriteError("Stream-Schreibfehler");
+    if (::rename(temp.c_str(), Path.c_str()) != 0) RaiseCreate(Path);
+  } catch (...) {
+    if (!temp.empty()) RemoveQuietly(temp);
+    throw;
+  }
+}
+
+}  // namespace
+
 bool CopyFile(const std::string& ExistingFileName, const std::string& NewFileName, bool FailIfExists) {
   const std::string to = ResolveNewPath(NewFileName);
   const int in = OpenRegularFile(ExistingFileName, INT64_MAX);
@@ -745,24 +776,24 @@ bool CopyFile(const std::string& ExistingFileName, const std::string& NewFileNam
   FileDescriptor input(in);
   struct stat src, dst;
   if (::fstat(in, &src) != 0) return Note(false);
-  if (::stat(to.c_str(), &dst) == 0) {
+  // The name itself: a link under it, even to the source, is no copy of the source but is replaced.
+  if (::lstat(to.c_str(), &dst) == 0) {
     if (src.st_dev == dst.st_dev && src.st_ino == dst.st_ino) return true;
-    if (FailIfExists || S_ISDIR(dst.st_mode)) {
-      SetLastError(FailIfExists ? EEXIST : EISDIR);
+    if (FailIfExists) {
+      SetLastError(EEXIST);
       return false;
     }
   }
-  bool ok = true;
+  if (!MayWrite(TargetOf(to))) return Note(false);
   SetLastError(0);
   try {
-    WriteThroughTemporary(
-        to, [&](THandleStream& out) { CopyContent(in, out.Handle()); }, src.st_mode & 07777);
+    WriteNewFile(to, in, 0666 | (src.st_mode & 0111));
   } catch (const Exception&) {
     // A failure to create the file noted its reason already; a failed read or write left it in errno.
     if (GetLastError() == 0) SetLastError(errno != 0 ? static_cast<uint32_t>(errno) : EIO);
-    ok = false;
+    return false;
   }
-  return ok;
+  return true;
 }
 
 bool MayReplace(const std::string& FileName) {
@@ -785,6 +816,61 @@ std::vector<std::string> ListDirectory(const std::string& Dir, const std::string
   ::closedir(d);
   std::sort(names.begin(), names.end());
   return names;
+}
+
+const std::vector<std::string>& TFolderListings::Listing(const std::string& Folder) {
+  const auto known = FListings.find(Folder);
+  if (known != FListings.end()) return known->second;
+  std::vector<std::string> names;
+  if (DIR* d = ::opendir(Folder.empty() ? "." : Folder.c_str())) {
+    while (const dirent* e = ::readdir(d)) {
+      const std::string name = e->d_name;
+      if (name != "." && name != "..") names.push_back(name);
+    }
+    ::closedir(d);
+  }
+  std::sort(names.begin(), names.end());
+  return FListings.emplace(Folder, std::move(names)).first->second;
+}
+
+std::vector<std::string> TFolderListings::EntriesNamed(const std::string& Path) {
+  const std::string folder = ExtractFilePath(Path), name = ExtractFileName(Path);
+  std::vector<std::string> entries;
+  const std::string listed = ExcludeTrailingPathDelimiter(ListedPath(folder.empty() ? "." : folder));
+  for (const std::string& entry : Listing(listed))
+    if (::strcasecmp(entry.c_str(), name.c_str()) == 0)
+      entries.insert(entry == name ? entries.begin() : entries.end(), folder + entry);
+  // A folder that may be searched but not read lists nothing, yet its entries are there.
+  struct stat st;
+  if (entries.empty() && ::lstat(ResolveNewPath(Path).c_str(), &st) == 0) entries.push_back(Path);
+  return entries;
+}
+
+std::string TFolderListings::ListedPath(const std::string& Path) {
+  const std::string p = ExpandFileName(Path);
+  std::string listed = "/";
+  bool matching = true;
+  for (size_t start = 1; start < p.size();) {
+    size_t end = p.find('/', start);
+    if (end == std::string::npos) end = p.size();
+    const std::string part = p.substr(start, end - start);
+    std::string entry = part;
+    if (matching) {
+      const std::vector<std::string>& names = Listing(listed);
+      if (!std::binary_search(names.begin(), names.end(), part)) {
+        const auto other = std::find_if(names.begin(), names.end(), [&](const std::string& N) {
+          return ::strcasecmp(N.c_str(), part.c_str()) == 0;
+        });
+        if (other != names.end()) entry = *other;
+        // Nothing below an entry that is not there can be listed either.
+        matching = other != names.end();
+      }
+    }
+    listed = Join(listed, entry);
+    start = end + 1;
+  }
+  if (p.size() > 1 && p.back() == '/') listed += '/';
+  return listed;
 }
 
 void AtomicWriteFile(const std::string& FileName, std::string_view Data) {

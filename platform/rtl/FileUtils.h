@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 // The folder separator this system writes. Both "\" and "/" are read as separators everywhere.
@@ -121,9 +122,13 @@ bool RemoveDir(const std::string& Dir);
 bool RenameFile(const std::string& OldName, const std::string& NewName);
 // Size in bytes, -1 when the file does not exist.
 [[nodiscard]] int64_t FileSize(const std::string& FileName);
-// Copies Existing, a regular file, to New as AtomicWriteFile writes, the copy taking Existing's mode
-// bits. New is the exact name (ResolveNewPath). Overwrites New unless FailIfExists; a file copied onto
-// itself is left alone (success).
+// Copies Existing, a regular file, to New as a new file: written into a temporary file beside New and then
+// given its name, so that whatever New was (a file with other names, a symbolic link) is replaced and not
+// written through. The copy takes the user's default mode (the umask), keeping Existing's execute bits as
+// far as the umask allows; it is never given a mode afterwards, so a file system without modes takes it.
+// New is the exact name (ResolveNewPath). Overwrites New unless FailIfExists; an existing New that the
+// user may not write, or that is no regular file (also behind a link), is refused as a direct write is;
+// a file copied onto itself (New is Existing, not a link to it) is left alone (success).
 // Returns false on any failure, leaving New as it was; GetLastError then tells why.
 bool CopyFile(const std::string& ExistingFileName, const std::string& NewFileName, bool FailIfExists);
 
@@ -131,6 +136,27 @@ bool CopyFile(const std::string& ExistingFileName, const std::string& NewFileNam
 // Extension (ignoring case, e.g. ".bmp"). Empty when Dir does not exist.
 [[nodiscard]] std::vector<std::string> ListDirectory(const std::string& Dir,
                                                      const std::string& Extension = "");
+
+// Names as their folders list them, each folder read once per object. A case-blind file system (exFAT,
+// FAT) finds an entry under any spelling of its name, and its driver may give each spelling an inode
+// number of its own: what a name finds there is known only from the folder's entries.
+class TFolderListings {
+ public:
+  // The entries of the folder of Path (its folder part, "" for the current folder) whose names equal
+  // Path's last component ignoring letter case, as that folder part followed by the entry's name, the
+  // exactly equal one first, then in name order; Path itself when none is listed but Path is there (a
+  // folder that may be searched but not read).
+  [[nodiscard]] std::vector<std::string> EntriesNamed(const std::string& Path);
+  // Path made absolute (ExpandFileName) with each component spelled as its folder lists it: the exactly
+  // equal entry, else the first equal ignoring letter case. The spellings that find one entry give one
+  // path; components that name no entry stay as given.
+  [[nodiscard]] std::string ListedPath(const std::string& Path);
+
+ private:
+  [[nodiscard]] const std::vector<std::string>& Listing(const std::string& Folder);
+
+  std::unordered_map<std::string, std::vector<std::string>> FListings;
+};
 
 // Writes Data as the whole new content of FileName: into a temporary file in the same folder, flushed
 // to disk, then renamed over the old file, so a failure leaves the old file whole. FileName is the exact

@@ -457,7 +457,14 @@ TEST_F(MainForm, AFailedSaveOrBuildLeavesTheWindowAsItWas) {
          Files = {Work("kept.VX")};
          Main->BuildButClick(Main->BuildBut);
        }},
+      {"build over the designer's picture, then over the designer",
+       [&] {
+         Files = {App + "/image.BMP", App + "/Pelloran"};
+         EXPECT_ANY_THROW(Main->BuildButClick(Main->BuildBut));
+         Main->BuildButClick(Main->BuildBut);
+       }},
   };
+  const std::string designer = ReadAll(App + "/Pelloran"), picture = ReadAll(App + "/Image.bmp");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     EXPECT_ANY_THROW(c.Run());
@@ -467,6 +474,8 @@ TEST_F(MainForm, AFailedSaveOrBuildLeavesTheWindowAsItWas) {
   }
   EXPECT_EQ(ReadAll(Work("kept.VX")).find("Object=Button"), std::string::npos)
       << "the project stays as saved";
+  EXPECT_TRUE(ReadAll(App + "/Pelloran") == designer && ReadAll(App + "/Image.bmp") == picture);
+  EXPECT_FALSE(fs::exists(App + "/Config.VX"));
 }
 
 TEST_F(MainForm, NewOpenAndExitCommitAFieldBeingTyped) {

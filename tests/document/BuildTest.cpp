@@ -76,6 +76,30 @@ std::unique_ptr<TVXBrowser> BuildDocument(const TAppFolder& App) {
   return doc;
 }
 
+std::map<std::string, std::string> FilesBelow(const std::string& Folder);
+
+int Run(const std::string& Command) {
+  return std::system(("(" + Command + ") >/dev/null 2>&1").c_str());
+}
+
+// A 32 MiB exFAT volume on a loop device (its driver gives each spelling of a name an inode number of
+// its own) or FAT volume (no Unix modes), mounted through FUSE for one test; Path is empty when it could
+// not be (it needs root, FUSE, a loop device and the file systems' tools).
+struct TMountedVolume {
+  explicit TMountedVolume(bool ExFAT) {
+    const std::string f = Folder.Path() + "/";
+    if (Run("truncate -s 32M " + f + "img && mkdir " + f + "v && " +
+            (ExFAT ? "mkfs.exfat " + f + "img && losetup -f --show " + f + "img >" + f + "loop && " +
+                         "mount.exfat-fuse $(cat " + f + "loop) "
+                   : "mkfs.vfat " + f + "img && fusefat -o rw+ " + f + "img ") +
+            f + "v") == 0)
+      Path = f + "v";
+  }
+  ~TMountedVolume() { Run("fusermount -u " + Folder / "v; losetup -d $(cat " + Folder / "loop)"); }
+  TTempFolder Folder;  // the image and the mount point, removed once the volume is unmounted
+  std::string Path;
+};
+
 bool Executable(const std::string& Path) {
   struct stat st {};
   return stat(Path.c_str(), &st) == 0 && (st.st_mode & S_IXUSR) != 0;
@@ -137,9 +161,24 @@ TEST(Build, PlanMatchesTheFolderAndBuildingTwiceOverwrites) {
 
   WriteAll(out + "/VXB2.bmp", "stale");
   WriteAll(out + "/Config.VX", "stale");
+  // Media from read-only media give copies of the user's default mode, which the next build replaces.
+  for (const auto& e : std::filesystem::directory_iterator(app / "media"))
+    ::chmod(e.path().c_str(), 0444);
   doc->BuildBrowser(out + "/B");
   doc->BuildBrowser(out + "/B");
   EXPECT_EQ(ReadAll(out + "/VXB2.bmp"), ReadAll(app.Media("mask.bmp")));
+  EXPECT_NE(std::filesystem::status(out + "/VXB2.bmp").permissions() & std::filesystem::perms::owner_write,
+            std::filesystem::perms::none);
+  // A folder hard-linked to a snapshot (cp -al): a rebuild makes new files, the snapshot keeps its own.
+  std::filesystem::copy(
+      out, app / "snapshot",
+      std::filesystem::copy_options::create_hard_links | std::filesystem::copy_options::recursive);
+  const auto kept = FilesBelow(app / "snapshot");
+  std::filesystem::remove(app.Media("mask.bmp"));
+  WritePicture(app.Media("mask.bmp"), 40, 16, clYellow);
+  doc->BuildBrowser(out + "/B");
+  EXPECT_EQ(ReadAll(out + "/VXB2.bmp"), ReadAll(app.Media("mask.bmp")));
+  EXPECT_EQ(FilesBelow(app / "snapshot"), kept);
   EXPECT_EQ(ReadAll(out + "/Config.VX"), plan.Text.Text());
 }
 
@@ -294,6 +333,8 @@ TEST(Build, NeverWritesOverWhatItReadsOrItsOwnOutputs) {
     // The project's pictures 1 (the skin) and 2 (a button's mask) and its start sound, below App.
     const char* Skin = "media/skin.bmp";
     const char* Mask = "media/mask.bmp";
+    const char* On = "t";  // built in the temporary folder (t), on an exFAT (x) or a FAT (f) volume
+    const char* Project = "proj.VX";
     const char* Sound = "media/start.wav";
   };
   auto earlierBuild = [](const char* Skin, const char* Mask) {
@@ -321,6 +362,32 @@ TEST(Build, NeverWritesOverWhatItReadsOrItsOwnOutputs) {
        {},
        "out/VXB1.bmp",
        "out/VXB2.bmp"},
+      // On every file system an output stands for the entries its name finds ignoring letter case.
+      {"the pictures of an earlier build at other numbers, in other letter case",
+       earlierBuild("out/vxb2.bmp", "out/vxb1.BMP"),
+       {"out/VXB1.bmp", "out/vxb1.BMP", "out/VXB2.BMP"},
+       "out/vxb2.bmp",
+       "out/vxb1.BMP",
+       "tx"},
+      {"the pictures of an earlier build at their own numbers, in other letter case",
+       earlierBuild("out/vxb1.bmp", "out/vxb2.bmp"),
+       {},
+       "out/vxb1.bmp",
+       "out/vxb2.bmp",
+       "txf"},
+      {"the program named as the open project in other letter case",
+       [](const TAppFolder& a) { return a / "PROJ.vx"; },
+       {"PROJ.vx\" is the open project"},
+       "media/skin.bmp",
+       "media/mask.bmp",
+       "tx"},
+      {"the open project named as the configuration, built into its folder",
+       [](const TAppFolder& a) { return a / "B"; },
+       {"Config.VX\" is the open project"},
+       "media/skin.bmp",
+       "media/mask.bmp",
+       "tx",
+       "config.vx"},
       {"a start sound named like the configuration",
        [](const TAppFolder& a) {
          WriteAll(a / "out/Config.VX", "RIFF a sound");
@@ -329,6 +396,8 @@ TEST(Build, NeverWritesOverWhatItReadsOrItsOwnOutputs) {
        {"out/Config.VX"},
        "media/skin.bmp",
        "media/mask.bmp",
+       "t",
+       "proj.VX",
        "out/Config.VX"},
       {"the program named as the skin",
        [](const TAppFolder& a) { return a.Media("skin.bmp"); },
@@ -362,9 +431,19 @@ TEST(Build, NeverWritesOverWhatItReadsOrItsOwnOutputs) {
        },
        root ? std::vector<std::string>{} : std::vector<std::string>{"out/Config.VX\" may not be written"}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.Name);
-    TAppFolder app;
+  const TMountedVolume exfat(true), fat(false);
+  std::vector<std::pair<const Case*, char>> runs;
+  for (const Case& c : cases)
+    for (const char on : std::string(c.On))
+      runs.emplace_back(&c, on);
+  for (const auto& [row, on] : runs) {
+    const Case& c = *row;
+    SCOPED_TRACE(std::string(c.Name) + " on " + on);
+    const std::string parent = on == 'x'   ? exfat.Path
+                               : on == 'f' ? fat.Path
+                                           : std::filesystem::temp_directory_path().string();
+    if (parent.empty()) continue;
+    TAppFolder app(parent);
     const std::string target = c.Prepare(app);
     auto doc = NewDocument(app.Path());
     for (const std::string& p : {app.Media("unused.bmp"), app / c.Skin, app / c.Mask})
@@ -373,10 +452,10 @@ TEST(Build, NeverWritesOverWhatItReadsOrItsOwnOutputs) {
     doc->Web()->SetBitmap(app / c.Skin);
     doc->Web()->SetStartSound(app / c.Sound);
     doc->AddButton(0, 0)->SetMask(app / c.Mask);
-    doc->SaveProject(app / "proj.VX");
+    doc->SaveProject(app / c.Project);
     const auto before = FilesBelow(app.Path());
     try {
-      doc->BuildBrowser(target, app / "proj.VX");
+      doc->BuildBrowser(target, app / c.Project);
       EXPECT_TRUE(c.Named.empty()) << "built";
       EXPECT_EQ(ReadAll(target), ReadAll(app / "Builder")) << "the program is there";
       EXPECT_EQ(ReadAll(ExtractFilePath(target) + "VXB1.bmp"), ReadAll(app.Media("skin.bmp")));
@@ -388,6 +467,7 @@ TEST(Build, NeverWritesOverWhatItReadsOrItsOwnOutputs) {
       EXPECT_EQ(FilesBelow(app.Path()), before) << "nothing was written";
     }
   }
+  if (exfat.Path.empty() || fat.Path.empty()) GTEST_SKIP() << "no exFAT or FAT volume mounted: not root?";
 }
 
 TEST(Build, ProgramBuiltIntoTheApplicationFolderIsLeftAlone) {
@@ -447,15 +527,16 @@ TEST(Build, FilesWhoseNamesDifferOnlyInCaseAreShownKeptAndBuiltApart) {
 }
 
 // A build writes exactly its own names into the folder: files whose names differ only in letter case
-// from "Config.VX", a copy or the program stay as they were, as do a stranger's files that look like
-// temporary files. A symbolic link under one of its names is replaced, not written through: the file it
-// names (or would make) is not the user's choice.
+// from a copy or the program stay as they were (an older "config.vx" goes), as do a stranger's files that
+// look like temporary files. A symbolic link under one of its names is replaced, not written through: the
+// file it names (or would make) is not the user's choice.
 TEST(Build, WritesItsOwnNamesAndTouchesNoOtherFile) {
   TAppFolder app;
   auto doc = BuildDocument(app);
   const std::string out = app / "out";
-  const std::vector<std::string> others = {"config.vx",  "vxb0.bmp",          "my browser",
-                                           ".x.1.1.tmp", ".notes.2024.1.tmp", ".Config.VX.99999999.0.tmp"};
+  WriteAll(out + "/config.vx", "older");
+  const std::vector<std::string> others = {"vxb0.bmp", "my browser", ".x.1.1.tmp", ".notes.2024.1.tmp",
+                                           ".Config.VX.99999999.0.tmp"};
   for (const std::string& name : others)
     WriteAll(out + "/" + name, "theirs");
   WriteAll(app / "elsewhere/theirs.bmp", "theirs");
@@ -466,6 +547,7 @@ TEST(Build, WritesItsOwnNamesAndTouchesNoOtherFile) {
   doc->BuildBrowser(out + "/My Browser");
   for (const std::string& name : others)
     EXPECT_EQ(ReadAll(out + "/" + name), "theirs") << name;
+  EXPECT_FALSE(std::filesystem::exists(out + "/config.vx"));
   EXPECT_EQ(ReadAll(app / "elsewhere/theirs.bmp"), "theirs");
   EXPECT_FALSE(FileExists(app / "elsewhere/made.VX"));
   EXPECT_FALSE(FileExists(app / "elsewhere/made.wav"));

@@ -66,11 +66,11 @@ inline void ExpectGolden(const std::string& Actual, const std::string& Name, con
   if (Actual != golden) WriteAll(Name + ".actual", Replace(Actual, Dir, "@DIR@"));
 }
 
-// A fresh folder below the system's temporary folder, removed at the end.
+// A fresh folder below Parent (the system's temporary folder), removed at the end.
 class TTempFolder {
  public:
-  TTempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "pelloran-doc-XXXXXX").string();
+  explicit TTempFolder(const std::filesystem::path& Parent = std::filesystem::temp_directory_path()) {
+    std::string pattern = (Parent / "pelloran-doc-XXXXXX").string();
     FPath = mkdtemp(pattern.data());
   }
   ~TTempFolder() {
@@ -90,7 +90,8 @@ class TTempFolder {
 // (a small executable script), a 200 x 100 skin and a few pictures and sounds for projects.
 class TAppFolder : public TTempFolder {
  public:
-  TAppFolder() {
+  explicit TAppFolder(const std::filesystem::path& Parent = std::filesystem::temp_directory_path())
+      : TTempFolder(Parent) {
     const TTempFolder& f = *this;
     WritePicture(f / "Images/Buttons/Button1.BMP", 24, 12, clRed);
     WritePicture(f / "Images/Buttons/Button1Over.BMP", 24, 12, clGreen);

@@ -211,16 +211,19 @@ TEST(Files, CurrentDirectoryAndFolders) {
   EXPECT_FALSE(SetCurrentDir(dir / "missing"));
 }
 
-TEST(Files, CopyFileOverwritesKeepsModeAndLeavesASelfCopyAlone) {
+// A copy takes the user's default mode, keeping the source's execute bits as far as the umask allows.
+TEST(Files, CopyFileOverwritesTakesTheDefaultModeAndLeavesASelfCopyAlone) {
   TempDir dir;
   dir.Write("Builder", "#!/bin/sh\necho hi\n");
-  ::chmod((dir / "Builder").c_str(), 0755);
+  ::chmod((dir / "Builder").c_str(), 0700);
   dir.Write("target", "old content that is longer");
+  const mode_t umask = ::umask(022);
   ASSERT_TRUE(CopyFile(dir / "Builder", dir / "target", false));
+  ::umask(umask);
   EXPECT_EQ(dir.Read("target"), "#!/bin/sh\necho hi\n");
   struct stat st;
   ASSERT_EQ(::stat((dir / "target").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0755u);
+  EXPECT_EQ(st.st_mode & 0777, 0744u);
 
   EXPECT_FALSE(CopyFile(dir / "Builder", dir / "target", true));
   EXPECT_TRUE(CopyFile(dir / "Builder", dir / "Builder", false));
@@ -459,6 +462,7 @@ TEST(Files, WritesGoToTheNameGiven) {
   struct Writer {
     const char* Name;
     std::function<void(const std::string& Path)> Write;
+    bool ReplacesLink = false;  // a copy makes a new file under the name
   };
   const Writer writers[] = {
       {"atomic write", [](const std::string& p) { AtomicWriteFile(p, "new"); }},
@@ -466,7 +470,8 @@ TEST(Files, WritesGoToTheNameGiven) {
        [](const std::string& p) {
          AtomicWriteFile(ExtractFilePath(p) + "source", "new");
          EXPECT_TRUE(CopyFile(ExtractFilePath(p) + "source", p, false));
-       }},
+       },
+       true},
       {"file stream", [](const std::string& p) { TFileStream(p, fmCreate).WriteString("new"); }},
   };
   for (const Writer& w : writers) {
@@ -481,12 +486,14 @@ TEST(Files, WritesGoToTheNameGiven) {
     EXPECT_EQ(dir.Read("my.vx"), "new");
     EXPECT_EQ(dir.Read("Media/SKIN.BMP"), "other picture");
     EXPECT_EQ(dir.Read("Media/skin.bmp"), "new");
-    // Through a symbolic link the file it names is written, as a direct write does, and the link stays.
+    // Through a symbolic link the file it names is written, as a direct write does, and the link stays;
+    // a copy replaces the link.
     dir.Write("Media/linked.vx", "old");
     std::filesystem::create_symlink("Media/linked.vx", dir / "link.vx");
     w.Write(dir / "link.vx");
-    EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.vx"));
-    EXPECT_EQ(dir.Read("Media/linked.vx"), "new");
+    EXPECT_NE(std::filesystem::is_symlink(dir / "link.vx"), w.ReplacesLink);
+    EXPECT_EQ(dir.Read("Media/linked.vx"), w.ReplacesLink ? "old" : "new");
+    EXPECT_EQ(dir.Read("link.vx"), "new");
   }
   EXPECT_EQ(ResolveNewPath("/a\\b/c"), "/a/b/c");
   EXPECT_EQ(ResolveNewPath("plain"), "plain");
@@ -584,14 +591,6 @@ TEST(Files, AReplaceIsRefusedWhereADirectWriteIsAndKeepsWhoMayUseTheFile) {
   const std::string text = "[S]\nK=new\n";
   const Writer writers[] = {
       {"atomic write", [&](const std::string&, const std::string& f) { AtomicWriteFile(f, text); }},
-      {"copy",
-       [&](const std::string& d, const std::string& f) {
-         // The copy takes the source's mode: the source has the file's.
-         struct stat st {};
-         AtomicWriteFile(d + "/source", text);
-         if (::stat(f.c_str(), &st) != 0 || ::chmod((d + "/source").c_str(), st.st_mode & 07777) != 0) return;
-         if (!CopyFile(d + "/source", f, false)) throw Exception(SysErrorMessage(GetLastError()));
-       }},
       {"ini file",
        [](const std::string&, const std::string& f) { TIniFile(f).WriteString("S", "K", "new"); }},
       {"replace by a finished file",
