@@ -1,5 +1,6 @@
 #include "platform/media/QtWebEngine.h"
 
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 #include <QDir>
@@ -27,6 +28,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <optional>
 
@@ -347,6 +349,17 @@ bool RoomLeft(const QString& Dir) {
 bool NameFits(const QString& Dir, const QString& Name) {
   const long longest = ::pathconf(QFile::encodeName(Dir).constData(), _PC_NAME_MAX);
   return QFile::encodeName(Name).size() <= (longest > 0 ? longest : 255);
+}
+
+// The mode of a new folder of the user's: what the file-creation mask lets through. Read from the
+// process's status, since setting the mask to learn it would change it meanwhile for the engine's threads,
+// which make files too.
+mode_t UserFolderMode() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("Umask:", 0) == 0)
+      return 0777 & ~static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8));
+  return 0755;
 }
 
 // A folder of its own beside a file being written, for the web engine to write into; it is removed with
@@ -736,6 +749,9 @@ void TQtWebEngine::SaveAs(const std::string& FileName) {
   const bool hasParts = !archive && !work.Parts.isEmpty();
   const QString partsFolder = target.absolutePath() + '/' + QFileInfo(work.Parts).fileName();
   if (hasParts && draft.AwayBecause() != 0) FailFile(path, CannotCreate(partsFolder, draft.AwayBecause()));
+  // The engine makes the folder for itself alone; it becomes the user's, readable as the page is (a folder
+  // it replaces keeps the old one's mode).
+  if (hasParts) (void)::chmod(QFile::encodeName(work.Parts).constData(), UserFolderMode());
   errno = 0;
   try {
     ReplaceByFinished(ToStd(path), ToStd(work.File), hasParts ? ToStd(partsFolder) : "",
