@@ -368,6 +368,16 @@ std::vector<int> DescriptorsOf(pid_t Pid) {
   return fds;
 }
 
+// The environment a process was started with, in order.
+std::vector<std::string> Environment(pid_t Pid) {
+  std::istringstream in(ReadFile("/proc/" + std::to_string(Pid) + "/environ"));
+  std::vector<std::string> entries;
+  for (std::string entry; std::getline(in, entry, '\0');)
+    entries.push_back(entry);
+  std::sort(entries.begin(), entries.end());
+  return entries;
+}
+
 // Whether the process is in its sleep: past its loader and start-up, which open (and close) files of
 // their own.
 bool Sleeping(pid_t Pid) {
@@ -392,8 +402,9 @@ class BuilderFlowsExec : public BuilderFlows {
 };
 
 // The program that "Exec Program" starts holds only the standard input, output and error, none of the
-// web engine's descriptors (nor the switches of the engine in its environment); so when the browser ends
-// while the program runs, the engine's processes end with the browser.
+// web engine's descriptors, so when the browser ends while the program runs, the engine's processes end
+// with the browser; and it gets the environment the browser was started with, nothing that the browser's
+// libraries added to it.
 TEST_F(BuilderFlowsExec, TheStartedProgramHoldsNothingOfTheBrowser) {
   ClickButton("Exec Program");
   pid_t program = 0;
@@ -402,9 +413,8 @@ TEST_F(BuilderFlowsExec, TheStartedProgramHoldsNothingOfTheBrowser) {
                                                                [&](void*) { ::kill(program, SIGKILL); });
   ASSERT_TRUE(WaitFor([&] { return Sleeping(program); })) << "the program reaches its sleep";
   EXPECT_EQ(DescriptorsOf(program), (std::vector<int>{0, 1, 2}));
-  EXPECT_EQ(ReadFile("/proc/" + std::to_string(program) + "/environ").find("QTWEBENGINE_CHROMIUM_FLAGS"),
-            std::string::npos)
-      << "the switches the browser gives its web engine";
+  EXPECT_EQ(Environment(program), Environment(Browser->Pid()))
+      << "the environment the browser was started with, nothing that its libraries added";
   const std::vector<pid_t> engine = Descendants(Browser->Pid());
   EXPECT_FALSE(engine.empty()) << "the web engine's processes";
   ClickButton("Exit");

@@ -1,8 +1,10 @@
-// An environment variable set for the life of a scope.
+// An environment variable set for the life of a scope, also for the programs started meanwhile.
 #pragma once
 
 #include <cstdlib>
 #include <string>
+
+#include "platform/rtl/Process.h"
 
 class EnvScope {
  public:
@@ -10,14 +12,9 @@ class EnvScope {
     const char* old = std::getenv(Name);
     hadOld_ = old != nullptr;
     if (hadOld_) old_ = old;
-    ::setenv(Name, Value.c_str(), 1);
+    SetEnvironmentVariable(Name, Value.c_str());
   }
-  ~EnvScope() {
-    if (hadOld_)
-      ::setenv(name_, old_.c_str(), 1);
-    else
-      ::unsetenv(name_);
-  }
+  ~EnvScope() { SetEnvironmentVariable(name_, hadOld_ ? old_.c_str() : nullptr); }
   EnvScope(const EnvScope&) = delete;
   EnvScope& operator=(const EnvScope&) = delete;
 
