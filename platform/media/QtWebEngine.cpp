@@ -7,6 +7,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QLibraryInfo>
 #include <QMessageAuthenticationCode>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -34,6 +35,7 @@
 
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/Process.h"
+#include "platform/ui/Forms.h"
 
 namespace {
 
@@ -243,9 +245,14 @@ class TLocalFileGuard final : public QWebEngineUrlRequestInterceptor {
 // Shared workers load their scripts and make their requests past every request filter of the engine
 // (a local page's shared worker could read any file), so the engine runs without them. The switch is read
 // when the engine starts, which this does; the environment is then put back as it was, so that programs
-// this process starts do not inherit it.
+// this process starts do not inherit it. Where the engine cannot start this raises EWebEngineUnavailable
+// (and asks again the next time); should the engine end the process all the same, the end frees no form,
+// since the web view being made is not whole.
 void StartEngineWithoutSharedWorkers() {
   [[maybe_unused]] static const bool started = [] {
+    if (const std::string problem = WebEngineStartProblem(); !problem.empty())
+      throw EWebEngineUnavailable(problem);
+    const TNoTeardownAtExit starting;
     static constexpr char name[] = "QTWEBENGINE_CHROMIUM_FLAGS";
     static constexpr char flag[] = "--disable-shared-workers";
     const bool had = qEnvironmentVariableIsSet(name);
@@ -481,6 +488,72 @@ std::string WebAddressToURL(const std::string& Address) {
     return ToStd(QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded));
   }
   return ToStd(QUrl(QStringLiteral("http://") + address).toString(QUrl::FullyEncoded));
+}
+
+// --- the engine's start
+
+namespace {
+
+// The engine's switches as it reads them: its own environment variable, split at blanks.
+bool EngineSwitch(const QString& Switch) {
+  const QStringList flags = qEnvironmentVariable("QTWEBENGINE_CHROMIUM_FLAGS").split(' ', Qt::SkipEmptyParts);
+  return flags.contains(Switch);
+}
+
+// Whether one of Candidates is a file (one that can be run, for Executable).
+bool AnyFile(const QStringList& Candidates, bool Executable) {
+  return std::any_of(Candidates.begin(), Candidates.end(), [&](const QString& Candidate) {
+    const QFileInfo file(Candidate);
+    return file.isFile() && (!Executable || file.isExecutable());
+  });
+}
+
+// Where the engine looks for a part of its installation, in its order: what Variable names when it is
+// set (Named turns its value into the file), else Defaults.
+QStringList Candidates(const char* Variable, const std::function<QString(const QString&)>& Named,
+                       const QStringList& Defaults) {
+  const QString value = qEnvironmentVariable(Variable);
+  return value.isEmpty() ? Defaults : QStringList{Named(value)};
+}
+
+// The engine's installation misses What, looked for at Candidates: and what to do about it.
+std::string Missing(const std::string& What, const QStringList& Candidates, const char* Variable,
+                    const char* Package) {
+  const std::string missing = "The web engine cannot start: " + What + " is missing (looked for " +
+                              ToStd(Candidates.join(", ")) + ").\n\n";
+  if (!qEnvironmentVariableIsEmpty(Variable))
+    return missing + "Correct or remove the environment variable " + Variable + ".";
+  return missing + "Install Qt 6 WebEngine (the Debian package " + Package + ").";
+}
+
+}  // namespace
+
+std::string WebEngineStartProblem() {
+  // The engine refuses root with its sandbox on; either of these turns the sandbox off.
+  if (::geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX") &&
+      !EngineSwitch(QStringLiteral("--no-sandbox")))
+    return "The web engine cannot start: this program runs as root, where the engine's sandbox does not "
+           "run.\n\nStart the program as an ordinary user, or set the environment variable "
+           "QTWEBENGINE_DISABLE_SANDBOX=1 to run it as root without the sandbox.";
+  const QString own = ToQt(ProgramFolder());
+  const QString helperName = QStringLiteral("QtWebEngineProcess");
+  const QStringList helper =
+      Candidates("QTWEBENGINEPROCESS_PATH", [](const QString& File) { return File; },
+                 {QDir(QLibraryInfo::path(QLibraryInfo::LibraryExecutablesPath)).filePath(helperName),
+                  QDir(own).filePath(helperName)});
+  if (!AnyFile(helper, true))
+    return Missing("its helper program QtWebEngineProcess", helper, "QTWEBENGINEPROCESS_PATH",
+                   "libqt6webenginecore6-bin");
+  const QString pak = QStringLiteral("qtwebengine_resources.pak");
+  const QDir data(QLibraryInfo::path(QLibraryInfo::DataPath));
+  const QStringList resources = Candidates("QTWEBENGINE_RESOURCES_PATH",
+                                           [&](const QString& Folder) { return QDir(Folder).filePath(pak); },
+                                           {QDir(data.filePath(QStringLiteral("resources"))).filePath(pak),
+                                            data.filePath(pak), QDir(own).filePath(pak)});
+  if (!AnyFile(resources, false))
+    return Missing("its resource file qtwebengine_resources.pak", resources, "QTWEBENGINE_RESOURCES_PATH",
+                   "libqt6webengine6-data");
+  return {};
 }
 
 // --- factories

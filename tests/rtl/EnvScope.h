@@ -1,4 +1,5 @@
-// An environment variable set for the life of a scope, also for the programs started meanwhile.
+// An environment variable set (or removed) for the life of a scope, also for the programs started
+// meanwhile.
 #pragma once
 
 #include <cstdlib>
@@ -8,12 +9,14 @@
 
 class EnvScope {
  public:
-  EnvScope(const char* Name, const std::string& Value) : name_(Name) {
+  // Value null: the variable is removed.
+  EnvScope(const char* Name, const char* Value) : name_(Name) {
     const char* old = std::getenv(Name);
     hadOld_ = old != nullptr;
     if (hadOld_) old_ = old;
-    SetEnvironmentVariable(Name, Value.c_str());
+    SetEnvironmentVariable(Name, Value);
   }
+  EnvScope(const char* Name, const std::string& Value) : EnvScope(Name, Value.c_str()) {}
   ~EnvScope() { SetEnvironmentVariable(name_, hadOld_ ? old_.c_str() : nullptr); }
   EnvScope(const EnvScope&) = delete;
   EnvScope& operator=(const EnvScope&) = delete;
