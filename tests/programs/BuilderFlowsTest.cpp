@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -423,6 +426,50 @@ TEST_F(BuilderFlowsExec, TheStartedProgramHoldsNothingOfTheBrowser) {
     return std::none_of(engine.begin(), engine.end(), [](pid_t p) { return ::kill(p, 0) == 0; });
   })) << "the web engine's processes end with the browser";
   EXPECT_EQ(::kill(program, 0), 0) << "while the program still runs";
+}
+
+// A browser that cannot run ends after one report, with status 1 and no window left: as root with the web
+// engine's sandbox on (where the engine would end the process itself), and in a folder without a
+// Config.VX it can open (none, a folder or a FIFO under that name).
+TEST(BuilderFlowsCannotRun, EndsAfterTheReportWithStatus1) {
+  TXSession& X = TXSession::Get();
+  auto program = [](const TTempDir& Folder) {
+    fs::copy_file(std::string(PELLORAN_TEST_APP_DIR) + "/Builder", Folder / "Builder");
+  };
+  struct TCase {
+    const char* What;
+    std::function<void(const TTempDir&)> Prepare;
+    bool SandboxOn;
+  };
+  const TCase cases[] = {
+      {"as root, the sandbox on", CopySample, true},
+      {"no Config.VX", program, false},
+      {"a folder named Config.VX",
+       [&](const TTempDir& F) { program(F), fs::create_directory(F / "Config.VX"); }, false},
+      {"a FIFO named Config.VX",
+       [&](const TTempDir& F) { program(F), ::mkfifo((F / "Config.VX").c_str(), 0644); }, false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    if (c.SandboxOn && ::geteuid() != 0) continue;  // the sandbox stops root only
+    TTempDir folder("pelloran-cannot-run");
+    c.Prepare(folder);
+    // The flows run with the sandbox off.
+    const char* off = std::getenv("QTWEBENGINE_DISABLE_SANDBOX");
+    const std::string kept = off != nullptr ? off : "";
+    if (c.SandboxOn) ::unsetenv("QTWEBENGINE_DISABLE_SANDBOX");
+    TProgram browser(folder / "Builder", folder.Path(), {}, folder / "builder.log");
+    if (off != nullptr) ::setenv("QTWEBENGINE_DISABLE_SANDBOX", kept.c_str(), 1);
+    // A message box, narrower than the browser's window of the form resource.
+    const TWindow report = X.WaitWindow("Builder", 60000);
+    EXPECT_LT(report.Width, 696);
+    X.Focus(report);
+    ASSERT_TRUE(X.WaitFocus(report));
+    X.Key("Return");
+    ASSERT_TRUE(browser.WaitExit()) << "the program ends";
+    EXPECT_TRUE(WIFEXITED(browser.Status()) && WEXITSTATUS(browser.Status()) == 1) << browser.Status();
+    EXPECT_FALSE(X.Find("Builder").has_value()) << "no window is left";
+  }
 }
 
 // The sample with a broken skin: missing and not listed, or listed and corrupt. The program reports the
