@@ -995,7 +995,7 @@ void TVXBuilder::FormCreate(TObject* /*Sender*/) {
     if (!e.Message.ends_with('.')) e.Message += '.';
     e.Message += "\n\nThe browser reads Config.VX from the folder it is started in:\n" +
                  (folder.empty() ? "(a folder that no longer exists)" : folder) +
-                 "\n\nStart it in the folder that holds its Config.VX";
+                 "\n\nStart it in the folder that holds its Config.VX (a file it can read).";
     throw;
   }
 }

@@ -313,7 +313,8 @@ TEST_F(Reader, AMissingConfigurationIsReportedOnceAndTheWindowStillWorks) {
       recorder.Messages[0],
       "Datei Config.VX kann nicht geöffnet werden.\n\nThe browser reads Config.VX from the folder it is "
       "started in:\n" +
-          fs::current_path().string() + "\n\nStart it in the folder that holds its Config.VX");
+          fs::current_path().string() +
+          "\n\nStart it in the folder that holds its Config.VX (a file it can read).");
   EXPECT_FALSE(Form->ConfigOpened());
   EXPECT_TRUE(static_cast<bool>(Form->OnMouseDown)) << "the face still drags the window";
   Show();
