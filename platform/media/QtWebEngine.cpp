@@ -494,7 +494,7 @@ std::string WebAddressToURL(const std::string& Address) {
 
 namespace {
 
-// The engine's switches as it reads them: its own environment variable, split at blanks.
+// Whether the engine is given Switch in its own environment variable (its switches, split at blanks).
 bool EngineSwitch(const QString& Switch) {
   const QStringList flags = qEnvironmentVariable("QTWEBENGINE_CHROMIUM_FLAGS").split(' ', Qt::SkipEmptyParts);
   return flags.contains(Switch);
@@ -508,15 +508,18 @@ bool AnyFile(const QStringList& Candidates, bool Executable) {
   });
 }
 
-// Where the engine looks for a part of its installation, in its order: what Variable names when it is
-// set (Named turns its value into the file), else Defaults.
-QStringList Candidates(const char* Variable, const std::function<QString(const QString&)>& Named,
-                       const QStringList& Defaults) {
-  const QString value = qEnvironmentVariable(Variable);
-  return value.isEmpty() ? Defaults : QStringList{Named(value)};
+// Where the engine looks for File of its installation, in its order: where Variable says when it is set
+// (the file itself, or with InFolder the folder that holds it), else in Folders.
+QStringList Candidates(const char* Variable, bool InFolder, const QString& File, const QStringList& Folders) {
+  if (const QString value = qEnvironmentVariable(Variable); !value.isEmpty())
+    return {InFolder ? QDir(value).filePath(File) : value};
+  QStringList files;
+  for (const QString& folder : Folders)
+    files << QDir(folder).filePath(File);
+  return files;
 }
 
-// The engine's installation misses What, looked for at Candidates: and what to do about it.
+// The report of a part of the engine's installation, What, that is at none of Candidates, with what to do.
 std::string Missing(const std::string& What, const QStringList& Candidates, const char* Variable,
                     const char* Package) {
   const std::string missing = "The web engine cannot start: " + What + " is missing (looked for " +
@@ -536,20 +539,16 @@ std::string WebEngineStartProblem() {
            "run.\n\nStart the program as an ordinary user, or set the environment variable "
            "QTWEBENGINE_DISABLE_SANDBOX=1 to run it as root without the sandbox.";
   const QString own = ToQt(ProgramFolder());
-  const QString helperName = QStringLiteral("QtWebEngineProcess");
   const QStringList helper =
-      Candidates("QTWEBENGINEPROCESS_PATH", [](const QString& File) { return File; },
-                 {QDir(QLibraryInfo::path(QLibraryInfo::LibraryExecutablesPath)).filePath(helperName),
-                  QDir(own).filePath(helperName)});
+      Candidates("QTWEBENGINEPROCESS_PATH", false, QStringLiteral("QtWebEngineProcess"),
+                 {QLibraryInfo::path(QLibraryInfo::LibraryExecutablesPath), own});
   if (!AnyFile(helper, true))
     return Missing("its helper program QtWebEngineProcess", helper, "QTWEBENGINEPROCESS_PATH",
                    "libqt6webenginecore6-bin");
-  const QString pak = QStringLiteral("qtwebengine_resources.pak");
-  const QDir data(QLibraryInfo::path(QLibraryInfo::DataPath));
-  const QStringList resources = Candidates("QTWEBENGINE_RESOURCES_PATH",
-                                           [&](const QString& Folder) { return QDir(Folder).filePath(pak); },
-                                           {QDir(data.filePath(QStringLiteral("resources"))).filePath(pak),
-                                            data.filePath(pak), QDir(own).filePath(pak)});
+  const QString data = QLibraryInfo::path(QLibraryInfo::DataPath);
+  const QStringList resources =
+      Candidates("QTWEBENGINE_RESOURCES_PATH", true, QStringLiteral("qtwebengine_resources.pak"),
+                 {data + QStringLiteral("/resources"), data, own});
   if (!AnyFile(resources, false))
     return Missing("its resource file qtwebengine_resources.pak", resources, "QTWEBENGINE_RESOURCES_PATH",
                    "libqt6webengine6-data");
