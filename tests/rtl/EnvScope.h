@@ -1,5 +1,4 @@
-// An environment variable set (or removed) for the life of a scope, also for the programs started
-// meanwhile.
+// An environment variable set for the life of a scope.
 #pragma once
 
 #include <cstdlib>
@@ -9,7 +8,7 @@
 
 class EnvScope {
  public:
-  // Value null: the variable is removed.
+  // Value null: removed. Programs started meanwhile get the variable too.
   EnvScope(const char* Name, const char* Value) : name_(Name) {
     const char* old = std::getenv(Name);
     hadOld_ = old != nullptr;
