@@ -572,7 +572,11 @@ struct TVXBuilder::TReader {
 
 void TVXBuilder::ReadConfig(const std::string& FileName) {
   TStringList lines;
-  lines.LoadFromFile(FileName);
+  try {
+    lines.LoadFromFile(FileName);
+  } catch (const Exception& e) {
+    throw EConfigNotOpened(e.Message);
+  }
   TReader reader{*this, FileName};
   TVXSectionHandlers handlers;
   handlers.OnBegin = [&](TVXSectionKind Kind) { reader.Begin(Kind); };
@@ -981,7 +985,19 @@ void TVXBuilder::FormCreate(TObject* /*Sender*/) {
   // The face drags the window even when the configuration cannot be read completely.
   OnMouseDown = [this](TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y,
                        TCustomLayer* Layer) { StartMoveItemLayer(Sender, Button, Shift, X, Y, Layer); };
-  if (Owner() == static_cast<TApplication*>(Application)) ReadConfig("Config.VX");
+  if (Owner() != static_cast<TApplication*>(Application)) return;
+  try {
+    ReadConfig("Config.VX");
+  } catch (EConfigNotOpened& e) {
+    // The report says where the file was looked for: a program started from another folder finds none.
+    FConfigOpened = false;
+    const std::string folder = GetCurrentDir();
+    if (!e.Message.ends_with('.')) e.Message += '.';
+    e.Message += "\n\nThe browser reads Config.VX from the folder it is started in:\n" +
+                 (folder.empty() ? "(a folder that no longer exists)" : folder) +
+                 "\n\nStart it in the folder that holds its Config.VX (a file it can read).";
+    throw;
+  }
 }
 
 void TVXBuilder::FormShow(TObject* /*Sender*/) {

@@ -18,6 +18,9 @@
 #include "skin/WavePlay.h"
 #include "skin/organicShapeButton.h"
 
+// Raised when a project text cannot be opened or read at all; nothing of it was read.
+PELLORAN_EXCEPTION(EConfigNotOpened, EFOpenError)
+
 // The filter of the "Open" action's dialog.
 inline constexpr const char* OpenDialogFilter =
     "HTML-files|*.htm; *.html|Text-files|*.txt|JPEG-files|*.jpg; *.jpeg|GIF-files|*.gif|PNG-files|*.PNG|"
@@ -92,8 +95,12 @@ class TVXBuilder final : public TVexForm {
   TVXOWebBrowser* Web = nullptr;
 
   // Reads a project text and configures the window. Failures end the reading at the failing line and
-  // propagate; what was read up to there stays.
+  // propagate; what was read up to there stays. A text that cannot be opened or read at all raises
+  // EConfigNotOpened.
   void ReadConfig(const std::string& FileName);
+  // False when the window, owned by the application, could not open "Config.VX" at all: it was reported,
+  // and the window has nothing to show.
+  [[nodiscard]] bool ConfigOpened() const { return FConfigOpened; }
   [[nodiscard]] const std::string& Startpage() const { return FStartpage; }
   void SetStartpage(const std::string& Value) { FStartpage = Value; }
 
@@ -172,4 +179,5 @@ class TVXBuilder final : public TVexForm {
   bool FEnterPending = false;
   int FStartHeight = 0;
   int FStartWidth = 0;
+  bool FConfigOpened = true;
 };

@@ -1,11 +1,13 @@
 #include "platform/media/QtWebEngine.h"
 
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QLibraryInfo>
 #include <QMessageAuthenticationCode>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -27,11 +29,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <optional>
 
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/Process.h"
+#include "platform/ui/Forms.h"
 
 namespace {
 
@@ -241,9 +245,14 @@ class TLocalFileGuard final : public QWebEngineUrlRequestInterceptor {
 // Shared workers load their scripts and make their requests past every request filter of the engine
 // (a local page's shared worker could read any file), so the engine runs without them. The switch is read
 // when the engine starts, which this does; the environment is then put back as it was, so that programs
-// this process starts do not inherit it.
+// this process starts do not inherit it. Where the engine cannot start this raises EWebEngineUnavailable
+// (and asks again the next time); should the engine end the process all the same, the end frees no form,
+// since the web view being made is not whole.
 void StartEngineWithoutSharedWorkers() {
   [[maybe_unused]] static const bool started = [] {
+    if (const std::string problem = WebEngineStartProblem(); !problem.empty())
+      throw EWebEngineUnavailable(problem);
+    const TNoTeardownAtExit starting;
     static constexpr char name[] = "QTWEBENGINE_CHROMIUM_FLAGS";
     static constexpr char flag[] = "--disable-shared-workers";
     const bool had = qEnvironmentVariableIsSet(name);
@@ -347,6 +356,17 @@ bool RoomLeft(const QString& Dir) {
 bool NameFits(const QString& Dir, const QString& Name) {
   const long longest = ::pathconf(QFile::encodeName(Dir).constData(), _PC_NAME_MAX);
   return QFile::encodeName(Name).size() <= (longest > 0 ? longest : 255);
+}
+
+// The mode of a new folder of the user's: what the file-creation mask lets through. Read from the
+// process's status, since setting the mask to learn it would change it meanwhile for the engine's threads,
+// which make files too.
+mode_t UserFolderMode() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("Umask:", 0) == 0)
+      return 0777 & ~static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8));
+  return 0755;
 }
 
 // A folder of its own beside a file being written, for the web engine to write into; it is removed with
@@ -468,6 +488,71 @@ std::string WebAddressToURL(const std::string& Address) {
     return ToStd(QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded));
   }
   return ToStd(QUrl(QStringLiteral("http://") + address).toString(QUrl::FullyEncoded));
+}
+
+// --- the engine's start
+
+namespace {
+
+// Whether the engine is given Switch in its own environment variable (its switches, split at blanks).
+bool EngineSwitch(const QString& Switch) {
+  const QStringList flags = qEnvironmentVariable("QTWEBENGINE_CHROMIUM_FLAGS").split(' ', Qt::SkipEmptyParts);
+  return flags.contains(Switch);
+}
+
+// Whether one of Candidates is a file (one that can be run, for Executable).
+bool AnyFile(const QStringList& Candidates, bool Executable) {
+  return std::any_of(Candidates.begin(), Candidates.end(), [&](const QString& Candidate) {
+    const QFileInfo file(Candidate);
+    return file.isFile() && (!Executable || file.isExecutable());
+  });
+}
+
+// Where the engine looks for File of its installation, in its order: where Variable says when it is set
+// (the file itself, or with InFolder the folder that holds it), else in Folders.
+QStringList Candidates(const char* Variable, bool InFolder, const QString& File, const QStringList& Folders) {
+  if (const QString value = qEnvironmentVariable(Variable); !value.isEmpty())
+    return {InFolder ? QDir(value).filePath(File) : value};
+  QStringList files;
+  for (const QString& folder : Folders)
+    files << QDir(folder).filePath(File);
+  return files;
+}
+
+// The report of a part of the engine's installation, What, that is at none of Candidates, with what to do.
+std::string Missing(const std::string& What, const QStringList& Candidates, const char* Variable,
+                    const char* Package) {
+  const std::string missing = "The web engine cannot start: " + What + " is missing (looked for " +
+                              ToStd(Candidates.join(", ")) + ").\n\n";
+  if (!qEnvironmentVariableIsEmpty(Variable))
+    return missing + "Correct or remove the environment variable " + Variable + ".";
+  return missing + "Install Qt 6 WebEngine (the Debian package " + Package + ").";
+}
+
+}  // namespace
+
+std::string WebEngineStartProblem() {
+  // The engine refuses root with its sandbox on; either of these turns the sandbox off.
+  if (::geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX") &&
+      !EngineSwitch(QStringLiteral("--no-sandbox")))
+    return "The web engine cannot start: this program runs as root, where the engine's sandbox does not "
+           "run.\n\nStart the program as an ordinary user, or set the environment variable "
+           "QTWEBENGINE_DISABLE_SANDBOX=1 to run it as root without the sandbox.";
+  const QString own = ToQt(ProgramFolder());
+  const QStringList helper =
+      Candidates("QTWEBENGINEPROCESS_PATH", false, QStringLiteral("QtWebEngineProcess"),
+                 {QLibraryInfo::path(QLibraryInfo::LibraryExecutablesPath), own});
+  if (!AnyFile(helper, true))
+    return Missing("its helper program QtWebEngineProcess", helper, "QTWEBENGINEPROCESS_PATH",
+                   "libqt6webenginecore6-bin");
+  const QString data = QLibraryInfo::path(QLibraryInfo::DataPath);
+  const QStringList resources =
+      Candidates("QTWEBENGINE_RESOURCES_PATH", true, QStringLiteral("qtwebengine_resources.pak"),
+                 {data + QStringLiteral("/resources"), data, own});
+  if (!AnyFile(resources, false))
+    return Missing("its resource file qtwebengine_resources.pak", resources, "QTWEBENGINE_RESOURCES_PATH",
+                   "libqt6webengine6-data");
+  return {};
 }
 
 // --- factories
@@ -736,6 +821,9 @@ void TQtWebEngine::SaveAs(const std::string& FileName) {
   const bool hasParts = !archive && !work.Parts.isEmpty();
   const QString partsFolder = target.absolutePath() + '/' + QFileInfo(work.Parts).fileName();
   if (hasParts && draft.AwayBecause() != 0) FailFile(path, CannotCreate(partsFolder, draft.AwayBecause()));
+  // The engine makes the folder for itself alone; it becomes the user's, readable as the page is (a folder
+  // it replaces keeps the old one's mode).
+  if (hasParts) (void)::chmod(QFile::encodeName(work.Parts).constData(), UserFolderMode());
   errno = 0;
   try {
     ReplaceByFinished(ToStd(path), ToStd(work.File), hasParts ? ToStd(partsFolder) : "",

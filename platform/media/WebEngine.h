@@ -14,6 +14,15 @@ PELLORAN_EXCEPTION(EOleException, Exception)
 // file and what belongs to it are then as they were.
 PELLORAN_EXCEPTION(EWebFileError, EOleException)
 
+// Raised where a web view is made while the web engine cannot start in this process (see
+// WebEngineStartProblem); the message names the cause and what to do.
+PELLORAN_EXCEPTION(EWebEngineUnavailable, EOleException)
+
+// Why the web engine cannot start in this process, "" when it can: run as root with its sandbox on, or
+// its helper program or its resources missing. The engine itself ends (or aborts) the whole process there,
+// so the first web view asks this first and raises EWebEngineUnavailable instead.
+[[nodiscard]] std::string WebEngineStartProblem();
+
 // Command numbers of the command-state event.
 constexpr int CSC_NAVIGATEFORWARD = 1;
 constexpr int CSC_NAVIGATEBACK = 2;

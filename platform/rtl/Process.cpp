@@ -66,6 +66,19 @@ std::vector<std::string> SplitCommandLine(const std::string& CommandLine) {
 
 namespace {
 
+// The environment started programs get, as "NAME=value" entries (see SetEnvironmentVariable).
+std::vector<std::string>& ProgramEnvironment() {
+  static std::vector<std::string> entries = [] {
+    std::vector<std::string> taken;
+    for (char** e = environ; e != nullptr && *e != nullptr; ++e)
+      taken.emplace_back(*e);
+    return taken;
+  }();
+  return entries;
+}
+// Taken when the program is loaded, before the windowing and web libraries run.
+[[maybe_unused]] const bool kEnvironmentTaken = (ProgramEnvironment(), true);
+
 bool IsExecutableFile(const std::string& Path) {
   struct stat st;
   return ::stat(Path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(Path.c_str(), X_OK) == 0;
@@ -155,6 +168,11 @@ unsigned StartDetached(const std::string& Program, std::vector<std::string> Args
   for (std::string& a : Args)
     argv.push_back(a.data());
   argv.push_back(nullptr);
+  std::vector<std::string> environment = ProgramEnvironment();
+  std::vector<char*> envp;
+  for (std::string& e : environment)
+    envp.push_back(e.data());
+  envp.push_back(nullptr);
   const int limit = DescriptorLimit();
   int report[2];
   if (::pipe2(report, O_CLOEXEC) != 0) return 0;
@@ -177,7 +195,7 @@ unsigned StartDetached(const std::string& Program, std::vector<std::string> Args
       int error = 0;
       if (!Dir.empty() && ::chdir(Dir.c_str()) != 0) error = errno;
       if (error == 0) {
-        ::execv(Program.c_str(), argv.data());
+        ::execve(Program.c_str(), argv.data(), envp.data());
         error = errno;
       }
       (void)!::write(report[1], &error, sizeof error);
@@ -211,6 +229,16 @@ unsigned WinExec(const std::string& CommandLine, int CmdShow, const std::string&
   const std::string program = FindProgram(args[0], dir.empty() ? current : dir);
   if (program.empty()) return 2;
   return StartDetached(program, std::move(args), dir);
+}
+
+bool SetEnvironmentVariable(const std::string& Name, const char* Value) {
+  if (Name.empty() || Name.find('=') != std::string::npos) return false;
+  if ((Value != nullptr ? ::setenv(Name.c_str(), Value, 1) : ::unsetenv(Name.c_str())) != 0) return false;
+  std::vector<std::string>& entries = ProgramEnvironment();
+  const std::string prefix = Name + '=';
+  std::erase_if(entries, [&](const std::string& e) { return e.starts_with(prefix); });
+  if (Value != nullptr) entries.push_back(prefix + Value);
+  return true;
 }
 
 bool OpenWithDesktop(const std::string& Address) {

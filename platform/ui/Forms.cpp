@@ -28,6 +28,8 @@ TScreen* gScreen = nullptr;
 // Forms whose Release is pending (freed from the event loop unless freed before).
 std::set<TCustomForm*> gReleased;
 int gDefaultPlacements = 0;
+// Live TNoTeardownAtExit guards.
+int gNoTeardownAtExit = 0;
 
 std::string ProgramPath() {
   std::error_code ec;
@@ -38,10 +40,15 @@ std::string ProgramPath() {
 }
 
 // Frees every form the application owns. Forms that nobody owns stay with their owners; the
-// application object itself lives to the end. Runs at exit too, for programs that end without
-// DoneApplication.
+// application object itself lives to the end.
 void FreeApplicationForms() {
   if (gApplication != nullptr) FreeOwnedComponents(gApplication);
+}
+
+// The same at exit, for programs that end without DoneApplication; nothing while a TNoTeardownAtExit
+// lives.
+void FreeApplicationFormsAtExit() {
+  if (gNoTeardownAtExit == 0) FreeApplicationForms();
 }
 
 // The widget application this layer started (null: none, or one the program made itself).
@@ -161,9 +168,11 @@ void TCustomForm::InitializeForm() {
   try {
     ReadResource();
   } catch (...) {
+    // A form whose resource cannot be made (a component's constructor raised) is no form: it goes.
     for (TComponent* c : FLoadedList)
       c->SetLoading(false);
     FLoadedList.clear();
+    Free();
     throw;
   }
   std::vector<TComponent*> loaded;
@@ -809,9 +818,17 @@ TApplication* TApplicationRef::Get() {
   if (gApplication == nullptr) {
     EnsureQApplication();
     gApplication = new TApplication();
-    std::atexit(FreeApplicationForms);
+    std::atexit(FreeApplicationFormsAtExit);
   }
   return gApplication;
+}
+
+TNoTeardownAtExit::TNoTeardownAtExit() {
+  ++gNoTeardownAtExit;
+}
+
+TNoTeardownAtExit::~TNoTeardownAtExit() {
+  --gNoTeardownAtExit;
 }
 
 void DoneApplication() {

@@ -66,7 +66,8 @@ class TCustomForm : public TScrollingWinControl {
   // a friend.
   // Creates a form in two phases: construction, then the form resource of every class level (ancestor
   // first) under csLoading, then Loaded for the form and the components its resource created, then
-  // OnCreate (an exception there goes to the application's report and creation goes on).
+  // OnCreate (an exception there goes to the application's report and creation goes on). A form whose
+  // resource cannot be made (a component's constructor raised) is freed, and the exception goes on.
   template <typename T, typename... Args>
   static T* Create(TComponent* AOwner, Args&&... args) {
     T* form = new T(AOwner, std::forward<Args>(args)...);
@@ -76,7 +77,8 @@ class TCustomForm : public TScrollingWinControl {
   explicit TCustomForm(TComponent* AOwner);
   ~TCustomForm() override;
 
-  // Runs the phases after construction (Create calls it; TApplication::CreateForm too).
+  // Runs the phases after construction (Create calls it; TApplication::CreateForm too). When the form
+  // resource cannot be made, the form is freed and the exception passed on.
   void InitializeForm();
   // Fires OnDestroy (once) while the form is still whole. Free and the application's end call it before
   // the form's destructors run; a form freed with a plain delete fires OnDestroy from ~TCustomForm,
@@ -225,12 +227,18 @@ class TApplication : public TComponent {
   void SetShowMainForm(bool Value) { FShowMainForm = Value; }
 
   // Creates a form of class T owned by the application (two-phase), stores it in Reference before its
-  // OnCreate runs, and makes the first one the main form.
+  // OnCreate runs, and makes the first one the main form. A form whose resource cannot be made is freed
+  // (Reference is null again) and the exception goes on to the caller.
   template <typename T>
   void CreateForm(T*& Reference) {
     T* form = new T(this);
     Reference = form;
-    form->InitializeForm();
+    try {
+      form->InitializeForm();
+    } catch (...) {
+      Reference = nullptr;
+      throw;
+    }
     if (FMainForm == nullptr) FMainForm = form;
   }
 
@@ -345,6 +353,16 @@ struct TScreenRef {
 };
 inline constexpr TApplicationRef Application{};
 inline constexpr TScreenRef Screen{};
+
+// While one lives, the process's end (exit) frees no form: a library that ends the program from inside a
+// call (the web engine, where it cannot start) leaves what is being made around that call unfinished.
+class TNoTeardownAtExit final {
+ public:
+  TNoTeardownAtExit();
+  ~TNoTeardownAtExit();
+  TNoTeardownAtExit(const TNoTeardownAtExit&) = delete;
+  TNoTeardownAtExit& operator=(const TNoTeardownAtExit&) = delete;
+};
 
 // The program's end: frees every form the application owns (also done at exit), then the window
 // system's application that this layer started, which shuts down the web engine's threads before the

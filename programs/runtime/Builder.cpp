@@ -15,7 +15,20 @@ int main(int argc, char** argv) {
   Application->Initialize();
   // No title is set: the task bar text and message-box captions follow the program file's name.
   TVXBuilder* VXBuilder = nullptr;
-  Application->CreateForm(VXBuilder);
+  try {
+    Application->CreateForm(VXBuilder);
+  } catch (...) {
+    // No window could be made (its web engine cannot start here): the report says why, and the program
+    // ends.
+    Application->HandleException(nullptr);
+    DoneApplication();
+    return 1;
+  }
+  // Without a configuration there is no browser to show: the program ends after the report.
+  if (!VXBuilder->ConfigOpened()) {
+    DoneApplication();
+    return 1;
+  }
   // The window system's task bar shows the window's own title: give it the application's, so that each
   // copy of the program shows the name it was saved under.
   VXBuilder->SetCaption(Application->Title());

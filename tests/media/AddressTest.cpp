@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "platform/media/WebEngine.h"
+#include "tests/rtl/EnvScope.h"
 
 namespace fs = std::filesystem;
 
@@ -49,6 +50,30 @@ TEST_F(AddressTest, AddressesBecomeUrls) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Address);
     EXPECT_EQ(WebAddressToURL(c.Address), c.URL);
+  }
+}
+
+// Known before the engine starts (where it cannot, it ends the process): root needs the sandbox off.
+TEST(EngineStart, AProblemNamesItsCauseAndWhatToDo) {
+  const struct {
+    const char *Sandbox, *Switches, *Helper, *Resources;
+    std::string Named;  // "": no problem
+  } rows[] = {
+      {"1", nullptr, nullptr, nullptr, ""},
+      {"", nullptr, nullptr, nullptr, ""},
+      {nullptr, "--a  --no-sandbox", nullptr, nullptr, ""},
+      {nullptr, "--no-sandboxes", nullptr, nullptr, ::geteuid() == 0 ? "QTWEBENGINE_DISABLE_SANDBOX=1" : ""},
+      {"1", nullptr, "/nowhere/helper", nullptr, "/nowhere/helper"},
+      {"1", nullptr, "/etc/passwd", nullptr, "/etc/passwd"},
+      {"1", nullptr, nullptr, "/nowhere", "/nowhere/qtwebengine_resources.pak"},
+  };
+  for (const auto& row : rows) {
+    const EnvScope sandbox("QTWEBENGINE_DISABLE_SANDBOX", row.Sandbox),
+        switches("QTWEBENGINE_CHROMIUM_FLAGS", row.Switches), helper("QTWEBENGINEPROCESS_PATH", row.Helper),
+        resources("QTWEBENGINE_RESOURCES_PATH", row.Resources);
+    const std::string problem = WebEngineStartProblem();
+    EXPECT_EQ(problem.empty(), row.Named.empty()) << problem;
+    EXPECT_NE(problem.find(row.Named), std::string::npos) << problem;
   }
 }
 

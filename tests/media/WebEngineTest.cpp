@@ -310,6 +310,11 @@ TEST_F(WebEngineTest, ACompletePageIsSavedWithThePartsFolderItRefersTo) {
     std::map<std::string, std::string> parts;
     if (!row.Parts.empty()) parts = {{row.Parts, "<folder>"}, {row.Parts + "/pic.gif", kPixel}};
     EXPECT_EQ(written, parts);
+    // The parts folder has the mode of any new folder of the user's.
+    if (!row.Parts.empty() && fs::create_directory(out / "mine")) {
+      EXPECT_EQ(static_cast<int>(fs::status(out / row.Parts).permissions()),
+                static_cast<int>(fs::status(out / "mine").permissions()));
+    }
   }
 }
 

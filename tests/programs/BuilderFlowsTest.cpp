@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -392,8 +395,8 @@ class BuilderFlowsExec : public BuilderFlows {
 };
 
 // The program that "Exec Program" starts holds only the standard input, output and error, none of the
-// web engine's descriptors (nor the switches of the engine in its environment); so when the browser ends
-// while the program runs, the engine's processes end with the browser.
+// web engine's descriptors (and the browser's environment as it started, nothing the engine added); so when
+// the browser ends while the program runs, the engine's processes end with the browser.
 TEST_F(BuilderFlowsExec, TheStartedProgramHoldsNothingOfTheBrowser) {
   ClickButton("Exec Program");
   pid_t program = 0;
@@ -402,9 +405,8 @@ TEST_F(BuilderFlowsExec, TheStartedProgramHoldsNothingOfTheBrowser) {
                                                                [&](void*) { ::kill(program, SIGKILL); });
   ASSERT_TRUE(WaitFor([&] { return Sleeping(program); })) << "the program reaches its sleep";
   EXPECT_EQ(DescriptorsOf(program), (std::vector<int>{0, 1, 2}));
-  EXPECT_EQ(ReadFile("/proc/" + std::to_string(program) + "/environ").find("QTWEBENGINE_CHROMIUM_FLAGS"),
-            std::string::npos)
-      << "the switches the browser gives its web engine";
+  EXPECT_EQ(ReadFile("/proc/" + std::to_string(program) + "/environ"),
+            ReadFile("/proc/" + std::to_string(Browser->Pid()) + "/environ"));
   const std::vector<pid_t> engine = Descendants(Browser->Pid());
   EXPECT_FALSE(engine.empty()) << "the web engine's processes";
   ClickButton("Exit");
@@ -413,6 +415,36 @@ TEST_F(BuilderFlowsExec, TheStartedProgramHoldsNothingOfTheBrowser) {
     return std::none_of(engine.begin(), engine.end(), [](pid_t p) { return ::kill(p, 0) == 0; });
   })) << "the web engine's processes end with the browser";
   EXPECT_EQ(::kill(program, 0), 0) << "while the program still runs";
+}
+
+// A browser that cannot run ends after one report, with status 1 and no window left: as root with the web
+// engine's sandbox on (where the engine would end the process itself), and in a folder without a
+// Config.VX it can open (none, a folder or a FIFO under that name).
+TEST(BuilderFlowsCannotRun, EndsAfterTheReportWithStatus1) {
+  TXSession& X = TXSession::Get();
+  const char* sandboxOff = std::getenv("QTWEBENGINE_DISABLE_SANDBOX");
+  ASSERT_NE(sandboxOff, nullptr) << "the flows run with the sandbox off";
+  const std::string off = sandboxOff;
+  for (const std::string config : {"the sample, as root with the sandbox on", "none", "a folder", "a FIFO"}) {
+    SCOPED_TRACE(config);
+    const bool sample = config.starts_with("the sample");
+    if (sample && ::geteuid() != 0) continue;  // the sandbox stops root only
+    TTempDir folder("pelloran-cannot-run");
+    CopySample(folder);
+    if (!sample) fs::remove(folder / "Config.VX");
+    if (config == "a folder") fs::create_directory(folder / "Config.VX");
+    if (config == "a FIFO") ::mkfifo((folder / "Config.VX").c_str(), 0644);
+    if (sample) ::unsetenv("QTWEBENGINE_DISABLE_SANDBOX");
+    TProgram browser(folder / "Builder", folder.Path(), {}, folder / "builder.log");
+    ::setenv("QTWEBENGINE_DISABLE_SANDBOX", off.c_str(), 1);
+    const TWindow report = X.WaitWindow("Builder", 60000);
+    X.Focus(report);
+    ASSERT_TRUE(X.WaitFocus(report));
+    X.Key("Return");
+    ASSERT_TRUE(browser.WaitExit()) << "the program ends";
+    EXPECT_TRUE(WIFEXITED(browser.Status()) && WEXITSTATUS(browser.Status()) == 1) << browser.Status();
+    EXPECT_FALSE(X.Find("Builder").has_value()) << "no window is left";
+  }
 }
 
 // The sample with a broken skin: missing and not listed, or listed and corrupt. The program reports the

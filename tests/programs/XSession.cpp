@@ -508,7 +508,7 @@ long TProgram::PeakMemoryKiB() const {
 
 bool TProgram::Running() {
   if (FEnded || FPid <= 0) return false;
-  if (waitpid(FPid, nullptr, WNOHANG) == FPid) FEnded = true;
+  if (waitpid(FPid, &FStatus, WNOHANG) == FPid) FEnded = true;
   return !FEnded;
 }
 

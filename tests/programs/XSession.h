@@ -117,12 +117,15 @@ class TProgram {
   [[nodiscard]] pid_t Pid() const { return FPid; }
   // Waits for the program to end by itself.
   bool WaitExit(int TimeoutMs = 20000);
+  // How it ended (a wait status), once it has.
+  [[nodiscard]] int Status() const { return FStatus; }
   // The largest resident memory the program's process has had so far, in KiB (0 once it has ended).
   [[nodiscard]] long PeakMemoryKiB() const;
 
  private:
   pid_t FPid = -1;
   bool FEnded = false;
+  int FStatus = 0;
 };
 
 // Files.

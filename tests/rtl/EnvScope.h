@@ -4,20 +4,19 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/rtl/Process.h"
+
 class EnvScope {
  public:
-  EnvScope(const char* Name, const std::string& Value) : name_(Name) {
+  // Value null: removed. Programs started meanwhile get the variable too.
+  EnvScope(const char* Name, const char* Value) : name_(Name) {
     const char* old = std::getenv(Name);
     hadOld_ = old != nullptr;
     if (hadOld_) old_ = old;
-    ::setenv(Name, Value.c_str(), 1);
+    SetEnvironmentVariable(Name, Value);
   }
-  ~EnvScope() {
-    if (hadOld_)
-      ::setenv(name_, old_.c_str(), 1);
-    else
-      ::unsetenv(name_);
-  }
+  EnvScope(const char* Name, const std::string& Value) : EnvScope(Name, Value.c_str()) {}
+  ~EnvScope() { SetEnvironmentVariable(name_, hadOld_ ? old_.c_str() : nullptr); }
   EnvScope(const EnvScope&) = delete;
   EnvScope& operator=(const EnvScope&) = delete;
 

@@ -302,12 +302,15 @@ TEST_F(Reader, TheApplicationOwnedWindowReadsConfigFromTheCurrentDirectory) {
   EXPECT_EQ(Form->Skin()->FileName(), "") << "other owners read nothing by themselves";
 }
 
+// The report names the folder the file was looked for in; the window has read nothing (the program ends).
 TEST_F(Reader, AMissingConfigurationIsReportedOnceAndTheWindowStillWorks) {
   TExceptionRecorder recorder;
   fs::remove("Config.VX");
   Form = TCustomForm::Create<TVXBuilder>(static_cast<TApplication*>(Application));
   ASSERT_EQ(recorder.Messages.size(), 1u);
-  EXPECT_EQ(recorder.Messages[0], "Datei Config.VX kann nicht geöffnet werden");
+  EXPECT_EQ(recorder.Messages[0].rfind("Datei Config.VX kann nicht geöffnet werden.\n\n", 0), 0u);
+  EXPECT_NE(recorder.Messages[0].find(":\n" + fs::current_path().string() + "\n"), std::string::npos);
+  EXPECT_FALSE(Form->ConfigOpened());
   EXPECT_TRUE(static_cast<bool>(Form->OnMouseDown)) << "the face still drags the window";
   Show();
   EXPECT_EQ(Form->Width(), 696);
@@ -323,6 +326,7 @@ TEST_F(Reader, ABrokenConfigurationRunsWithWhatWasRead) {
   EXPECT_NE(recorder.Messages[0].find("line 34 (section \"Label\"): the section has no \"end\""),
             std::string::npos)
       << recorder.Messages[0];
+  EXPECT_TRUE(Form->ConfigOpened());
   Show();
   EXPECT_EQ(Form->Width(), 300);
   EXPECT_NE(ButtonOf("Refresh"), nullptr);

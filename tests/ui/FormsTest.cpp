@@ -91,6 +91,16 @@ TEST(FormsTest, AnExceptionInOnCreateIsReportedAndCreationGoesOn) {
   delete f;
 }
 
+TEST(FormsTest, AFormWhoseResourceCannotBeMadeGoesAndTheExceptionReachesItsCreator) {
+  struct TFailing : TForm {
+    explicit TFailing(TComponent* O) : TForm(O) {}
+    void ReadResource() override { throw EOutOfResources("no view"); }
+  };
+  TComponent owner(nullptr);
+  EXPECT_THROW(TCustomForm::Create<TFailing>(&owner), EOutOfResources);
+  EXPECT_EQ(owner.ComponentCount(), 0);
+}
+
 TEST(FormsTest, OnShowFiresOnEveryShowBeforeTheWindowAppearsAndOnDestroyOnce) {
   Log L;
   auto* f = TCustomForm::Create<TForm>(nullptr);
