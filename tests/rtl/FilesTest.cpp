@@ -516,18 +516,27 @@ TEST(Files, AnyNameTheFileSystemTakesIsWrittenAndReplaced) {
 }
 
 // Runs Body in a child process as the user Uid with the groups Groups (the first is the primary one)
-// when this process is root, else as this process's user. Returns what Body returned.
+// when this process is root, else as this process's user, with a home folder of the user's own.
+// Returns what Body returned.
 std::string AsUser(uid_t Uid, std::vector<gid_t> Groups, const std::function<std::string()>& Body) {
   return RunInChild([&] {
+    char home[] = "/tmp/pelloran-home-XXXXXX";
+    if (::mkdtemp(home) == nullptr || ::chown(home, Uid, Groups[0]) != 0 || ::setenv("HOME", home, 1) != 0 ||
+        ::unsetenv("XDG_CACHE_HOME") != 0)
+      return std::string("no home folder");
     if (::geteuid() == 0 &&
         (::setgroups(Groups.size(), Groups.data()) != 0 ||
          ::setresgid(Groups[0], Groups[0], Groups[0]) != 0 || ::setresuid(Uid, Uid, Uid) != 0))
       return std::string("cannot become the user");
+    std::string result;
     try {
-      return Body();
+      result = Body();
     } catch (const Exception& e) {
-      return e.Message;
+      result = e.Message;
     }
+    std::error_code ec;
+    std::filesystem::remove_all(home, ec);
+    return result;
   });
 }
 
@@ -732,6 +741,111 @@ TEST(Files, AFullDiskLeavesTheOldFileWhole) {
     });
     EXPECT_EQ(outcome, "Stream-Schreibfehler; whole; 1 file(s)");
   }
+}
+
+// Why this machine cannot mount a memory stick's file system in a test; empty when it can.
+std::string WhyNoStick() {
+  if (::geteuid() != 0) return "mounting a file system needs root";
+  if (::access("/dev/fuse", R_OK | W_OK) != 0 || ::access("/dev/loop-control", R_OK | W_OK) != 0)
+    return "no FUSE or loop device";
+  return "";
+}
+
+// A memory stick's file system in a file, mounted through FUSE for one test: "exfat" (exfatprogs and
+// exfat-fuse, on a loop device) or "vfat" (dosfstools and fusefat). Folder() is empty when that failed;
+// Why() then says what failed.
+class TStickVolume {
+ public:
+  explicit TStickVolume(const std::string& Kind) {
+    const std::string image = dir_ / "stick.img", mount = dir_ / "mnt";
+    std::filesystem::create_directory(mount);
+    dir_.Write("stick.img", "");
+    std::filesystem::resize_file(image, 8 << 20);
+    if (Kind == "exfat") {
+      if (!Run("mkfs.exfat " + image)) return;
+      if (FILE* losetup = ::popen(("losetup -f --show " + image).c_str(), "r")) {
+        char line[256] = "";
+        if (std::fgets(line, sizeof line, losetup) != nullptr) device_ = std::strtok(line, "\n");
+        ::pclose(losetup);
+      }
+      if (device_.empty() || !Run("mount.exfat-fuse " + device_ + " " + mount)) return;
+    } else if (!Run("mkfs.vfat " + image) || !Run("fusefat -o rw+ " + image + " " + mount)) {
+      return;
+    }
+    folder_ = mount;
+  }
+  ~TStickVolume() {
+    if (!folder_.empty()) (void)Run("fusermount -u " + folder_);
+    if (!device_.empty()) (void)Run("losetup -d " + device_);
+  }
+  [[nodiscard]] const std::string& Folder() const { return folder_; }
+  [[nodiscard]] const std::string& Why() const { return why_; }
+
+ private:
+  bool Run(const std::string& Command) {
+    if (std::system((Command + " >/dev/null 2>&1").c_str()) == 0) return true;
+    if (why_.empty()) why_ = Command + " failed";
+    return false;
+  }
+  TempDir dir_;
+  std::string device_, folder_, why_;
+};
+
+// Fills the file system of Folder, then the folder itself: no byte and no entry is left.
+void Fill(const std::string& Folder) {
+  const int fd = ::open((Folder + "/filler").c_str(), O_WRONLY | O_CREAT, 0644);
+  const std::string block(64 << 10, 'f');
+  for (int i = 0; i < 256 && ::write(fd, block.data(), block.size()) > 0; ++i) {
+  }
+  ::close(fd);
+  for (int i = 0;
+       i < 4096 && ::close(::open((Folder + "/e" + std::to_string(i)).c_str(), O_CREAT, 0644)) == 0; ++i) {
+  }
+}
+
+// On the file systems of memory sticks, which have no modes and reserve no room, a save over a project
+// replaces it whole; on a full stick whose folder takes no new entry, a save that needs more room than
+// the file holds fails and leaves the old file as it was, and one that needs less is written in place,
+// its old content kept meanwhile in the user's cache folder. No copy stays behind.
+TEST(Files, SavesOnMemoryStickVolumesAreWholeOrLeaveTheOldFile) {
+  struct Case {
+    const char* Kind;
+    bool Full;
+    size_t NewSize;  // the old file holds 160 KiB
+  };
+  const Case cases[] = {{"vfat", false, 320 << 10}, {"exfat", false, 320 << 10}, {"vfat", true, 320 << 10},
+                        {"exfat", true, 320 << 10}, {"vfat", true, 80 << 10},   {"exfat", true, 80 << 10}};
+  if (const std::string why = WhyNoStick(); !why.empty()) GTEST_SKIP() << why;
+  TempDir cache;
+  const char* const oldCache = std::getenv("XDG_CACHE_HOME");
+  ::setenv("XDG_CACHE_HOME", cache.Path().c_str(), 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.Kind) + (c.Full ? ", full, " : ", ") + std::to_string(c.NewSize));
+    TStickVolume stick(c.Kind);
+    ASSERT_FALSE(stick.Folder().empty()) << stick.Why();
+    const std::string folder = stick.Folder() + "/Projects", file = folder + "/p.vx";
+    std::filesystem::create_directory(folder);
+    const std::string old(160 << 10, 'o'), fresh(c.NewSize, 'n');
+    std::ofstream(file, std::ios::binary) << old;
+    if (c.Full) Fill(folder);
+    const std::set<std::string> entries = Entries(folder);
+    std::string outcome = "written";
+    try {
+      AtomicWriteFile(file, fresh);
+    } catch (const Exception& e) {
+      outcome = e.Message;
+    }
+    const bool refused = c.Full && c.NewSize > old.size();
+    EXPECT_EQ(outcome, refused ? "Stream-Schreibfehler" : "written");
+    std::ifstream in(file, std::ios::binary);
+    EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(in), {}) == (refused ? old : fresh));
+    EXPECT_EQ(Entries(folder), entries);
+    EXPECT_EQ(cache.EntryCount() == 0 || Entries(cache / "Pelloran").empty(), true) << "no copy stays";
+  }
+  if (oldCache != nullptr)
+    ::setenv("XDG_CACHE_HOME", oldCache, 1);
+  else
+    ::unsetenv("XDG_CACHE_HOME");
 }
 
 // Every reader opens a file without waiting and reads only a regular file: a FIFO without a writer, a
