@@ -1110,6 +1110,7 @@ void TVXBrowser::BuildBrowser(const std::string& Target, const std::string& Proj
     throw EVXBuildError("The runtime program \"" + AppPath(kRuntimeProgram) + "\" does not exist.");
   TVXBuildPlan plan;
   PlanBuild(Target, plan);
+  plan.Text.CheckSize(plan.ConfigFile);  // before the first copy
   if (const std::vector<std::string> refused = RefusedOutputs(plan, ProjectFile); !refused.empty())
     throw EVXBuildError(BuildRefusal("The browser was not built, and nothing was written:", refused));
   // A "Config.VX" older than the media beside it would run with the wrong pictures: the old one goes
