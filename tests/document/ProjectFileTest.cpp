@@ -1,6 +1,10 @@
 // Project save and load: the golden round trip, the reader's order rules, and loads that fail as a whole.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <functional>
 
@@ -446,6 +450,85 @@ TEST(ProjectFile, SaveWritesItsOwnNameAndTouchesNoOtherFile) {
   for (const std::string& name : strangers)
     EXPECT_EQ(ReadAll(app / "keep/" + name), "theirs") << name;
   EXPECT_EQ(ListDirectory(app / "keep").size(), strangers.size() + 2);
+}
+
+// A save that writes a project in place (the file has a second name) keeps the old content whole until
+// the new one is: killed while it copies the old content, while it overwrites the file, past the old
+// end or at the new size, the file holds the old or the new project whole, or the copy
+// "<name>.<pid>.<n>.old" beside it holds the old one. Each moment is picked by what the save has
+// written; a save that ends before its moment is tried again.
+TEST(ProjectFile, ASaveKilledWhileWritingInPlaceLeavesAWholeProject) {
+  TAppFolder app;
+  const std::string folder = app / "keep", file = folder + "/p.VX";
+  auto doc = NewDocument(app.Path());
+  doc->Web()->SetStartpage(std::string(20 << 20, 'o'));
+  WriteAll(file, "");
+  doc->SaveProject(file);
+  const std::string old = ReadAll(file);
+  doc->Web()->SetStartpage(std::string(30 << 20, 'n'));
+  doc->SaveProject(app / "new.VX");
+  const std::string fresh = ReadAll(app / "new.VX");
+  struct TSeen {
+    struct stat File;
+    int64_t Copy;  // size of the copy of the old content, -1 while there is none
+  };
+  const auto copies = [&] {
+    std::vector<std::string> names;
+    for (const std::string& name : ListDirectory(folder, ".old"))
+      if (name.rfind("p.VX.", 0) == 0) names.push_back(folder + "/" + name);
+    return names;
+  };
+  const auto size = [](const TSeen& S) { return static_cast<size_t>(S.File.st_size); };
+  const std::pair<const char*, std::function<bool(const TSeen&, const struct stat&)>> moments[] = {
+      {"copying the old content",
+       [&](const TSeen& S, auto&) { return S.Copy > 0 && S.Copy < static_cast<int64_t>(old.size()); }},
+      {"overwriting the old content",
+       [&](const TSeen& S, const struct stat& Before) {
+         const bool written = S.File.st_mtim.tv_sec != Before.st_mtim.tv_sec ||
+                              S.File.st_mtim.tv_nsec != Before.st_mtim.tv_nsec;
+         return written && size(S) == old.size();
+       }},
+      {"past the old end",
+       [&](const TSeen& S, auto&) { return size(S) > old.size() && size(S) < fresh.size(); }},
+      {"at the new size", [&](const TSeen& S, auto&) { return size(S) == fresh.size(); }},
+  };
+  for (const auto& [name, reached] : moments) {
+    SCOPED_TRACE(name);
+    bool killed = false;
+    for (int attempt = 0; attempt < 5 && !killed; ++attempt) {
+      WriteAll(file, old);
+      std::filesystem::remove(folder + "/other.VX");
+      std::filesystem::create_hard_link(file, folder + "/other.VX");
+      struct stat before {};
+      ASSERT_EQ(::stat(file.c_str(), &before), 0);
+      const pid_t child = ::fork();
+      if (child == 0) {
+        try {
+          doc->SaveProject(file);
+        } catch (...) {
+        }
+        ::_exit(0);
+      }
+      for (TSeen seen{};;) {
+        if (::waitpid(child, nullptr, WNOHANG) == child) break;  // ended before the moment
+        const std::vector<std::string> copy = copies();
+        seen.Copy = copy.empty() ? -1 : FileSize(copy.front());
+        if (::stat(file.c_str(), &seen.File) == 0 && reached(seen, before)) {
+          ::kill(child, SIGKILL);
+          ::waitpid(child, nullptr, 0);
+          killed = true;
+          break;
+        }
+      }
+      const std::string content = ReadAll(file);
+      const std::vector<std::string> left = copies();
+      EXPECT_TRUE(content == old || content == fresh || (left.size() == 1 && ReadAll(left.front()) == old))
+          << content.size() << " bytes, " << left.size() << " copies";
+      for (const std::string& copy : left)
+        std::filesystem::remove(copy);
+    }
+    EXPECT_TRUE(killed) << "the save always ended before the moment";
+  }
 }
 
 // The inner rectangle that a file holds is saved back as it was read while the skin and the rectangle
