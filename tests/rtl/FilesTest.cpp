@@ -521,8 +521,8 @@ TEST(Files, AnyNameTheFileSystemTakesIsWrittenAndReplaced) {
 std::string AsUser(uid_t Uid, std::vector<gid_t> Groups, const std::function<std::string()>& Body) {
   return RunInChild([&] {
     char home[] = "/tmp/pelloran-home-XXXXXX";
-    if (::mkdtemp(home) == nullptr || ::chown(home, Uid, Groups[0]) != 0 || ::setenv("HOME", home, 1) != 0 ||
-        ::unsetenv("XDG_CACHE_HOME") != 0)
+    if (::mkdtemp(home) == nullptr || (::geteuid() == 0 && ::chown(home, Uid, Groups[0]) != 0) ||
+        ::setenv("HOME", home, 1) != 0 || ::unsetenv("XDG_CACHE_HOME") != 0)
       return std::string("no home folder");
     if (::geteuid() == 0 &&
         (::setgroups(Groups.size(), Groups.data()) != 0 ||
@@ -814,7 +814,7 @@ TEST(Files, SavesOnMemoryStickVolumesAreWholeOrLeaveTheOldFile) {
     size_t NewSize;  // the old file holds 160 KiB
   };
   const Case cases[] = {{"vfat", false, 320 << 10}, {"exfat", false, 320 << 10}, {"vfat", true, 320 << 10},
-                        {"exfat", true, 320 << 10}, {"vfat", true, 80 << 10},   {"exfat", true, 80 << 10}};
+                        {"exfat", true, 320 << 10}, {"vfat", true, 80 << 10},    {"exfat", true, 80 << 10}};
   if (const std::string why = WhyNoStick(); !why.empty()) GTEST_SKIP() << why;
   TempDir cache;
   const char* const oldCache = std::getenv("XDG_CACHE_HOME");
