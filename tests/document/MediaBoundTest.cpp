@@ -258,42 +258,28 @@ TEST(MediaBound, ProjectTextsUpToTheBoundAreReadAndLargerOnesRefusedSayingSo) {
 
 // What the designer saves, it opens: a project whose saved text would be larger than the readers take
 // (a Windows-1252 file whose characters take more bytes as UTF-8, an LF file at the bound whose lines
-// gain a CR each) is not saved over itself, and a build whose "Config.VX" would be is refused before its
-// first copy; the file stays as it was and still opens.
+// gain a CR each) is not saved over itself, nor built where "Config.VX" would be as large (the first;
+// a build names media by short names); the file stays as it was and still opens.
 TEST(MediaBound, ASaveOrBuildPastTheBoundIsRefusedAndTheFileStillOpens) {
   TAppFolder app;
   const std::string file = app / "big.VX";
-  std::string lf;
-  {
-    auto doc = NewDocument(app.Path());
-    doc->Bitmaps()->Add(app.Media("skin.bmp"));
-    doc->Web()->SetBitmap(app.Media("skin.bmp"));
-    doc->Web()->SetStartpage("@");
-    doc->SaveProject(file);
-    lf = Replace(ReadAll(file), "\r\n", "\n");
-  }
-  struct Case {
-    const char* Name;
-    std::string Text;
-    bool BuildRefused;  // the built text names media by short names
-  };
-  const Case cases[] = {
-      {"Windows-1252", Replace(ReadAll(file), "@", std::string(24 << 20, '\x80')), true},
-      {"LF", Replace(lf, "@", std::string(MaxProjectTextSize - static_cast<int64_t>(lf.size()) + 1, 'x')),
-       false},
-  };
-  std::filesystem::create_directory(app / "out");
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.Name);
-    WriteAll(file, c.Text);
-    auto doc = NewDocument(app.Path());
-    doc->LoadProject(file);
+  auto doc = NewDocument(app.Path());
+  doc->Bitmaps()->Add(app.Media("skin.bmp"));
+  doc->Web()->SetBitmap(app.Media("skin.bmp"));
+  doc->Web()->SetStartpage("@");
+  doc->SaveProject(file);
+  const std::string crlf = ReadAll(file), lf = Replace(crlf, "\r\n", "\n");
+  for (const std::string& text :
+       {Replace(crlf, "@", std::string(24 << 20, '\x80')),
+        Replace(lf, "@", std::string(MaxProjectTextSize - static_cast<int64_t>(lf.size()) + 1, 'x'))}) {
+    WriteAll(file, text);
+    (doc = NewDocument(app.Path()))->LoadProject(file);
     EXPECT_THROW(doc->SaveProject(file), EProjectTextError);
-    EXPECT_TRUE(ReadAll(file) == c.Text);
+    if (text.size() < MaxProjectTextSize) {
+      EXPECT_THROW(doc->BuildBrowser(app.Media("Browser"), file), EProjectTextError);
+    }
+    EXPECT_TRUE(ReadAll(file) == text && !FileExists(app.Media("Browser")));
     NewDocument(app.Path())->LoadProject(file);
-    if (!c.BuildRefused) continue;
-    EXPECT_THROW(doc->BuildBrowser(app / "out/Browser", file), EProjectTextError);
-    EXPECT_TRUE(ListDirectory(app / "out").empty());
   }
 }
 

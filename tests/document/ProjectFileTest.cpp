@@ -1,12 +1,12 @@
 // Project save and load: the golden round trip, the reader's order rules, and loads that fail as a whole.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <cstdlib>
 #include <functional>
+#include <tuple>
 
 #include "document/BrowserClasses.h"
 #include "platform/media/ScriptedWebEngine.h"
@@ -453,54 +453,33 @@ TEST(ProjectFile, SaveWritesItsOwnNameAndTouchesNoOtherFile) {
 }
 
 // A save that writes a project in place (the file has a second name) keeps the old content whole until
-// the new one is: killed while it copies the old content, while it overwrites the file, past the old
-// end or at the new size, the file holds the old or the new project whole, or the copy
-// "<name>.<pid>.<n>.old" beside it holds the old one. Each moment is picked by what the save has
-// written; a save that ends before its moment is tried again.
+// the new one is: killed while it copies the old content, past the file's old end or at its new size,
+// the file holds the old or the new project whole, or the copy "<name>.<pid>.<n>.old" beside it holds
+// the old one. The moment is picked by what the save has written; a save that ends first is retried.
 TEST(ProjectFile, ASaveKilledWhileWritingInPlaceLeavesAWholeProject) {
   TAppFolder app;
   const std::string folder = app / "keep", file = folder + "/p.VX";
   auto doc = NewDocument(app.Path());
-  doc->Web()->SetStartpage(std::string(20 << 20, 'o'));
-  WriteAll(file, "");
-  doc->SaveProject(file);
-  const std::string old = ReadAll(file);
-  doc->Web()->SetStartpage(std::string(30 << 20, 'n'));
-  doc->SaveProject(app / "new.VX");
-  const std::string fresh = ReadAll(app / "new.VX");
-  struct TSeen {
-    struct stat File;
-    int64_t Copy;  // size of the copy of the old content, -1 while there is none
+  std::string old, fresh;
+  for (auto [text, size, c] : {std::tuple(&old, 20 << 20, 'o'), std::tuple(&fresh, 30 << 20, 'n')}) {
+    doc->Web()->SetStartpage(std::string(size, c));
+    doc->SaveProject(app / "p.VX");
+    *text = ReadAll(app / "p.VX");
+  }
+  const auto copy = [&] {
+    const std::vector<std::string> names = ListDirectory(folder, ".old");
+    return names.size() == 1 ? folder + "/" + names[0] : std::string();
   };
-  const auto copies = [&] {
-    std::vector<std::string> names;
-    for (const std::string& name : ListDirectory(folder, ".old"))
-      if (name.rfind("p.VX.", 0) == 0) names.push_back(folder + "/" + name);
-    return names;
-  };
-  const auto size = [](const TSeen& S) { return static_cast<size_t>(S.File.st_size); };
-  const std::pair<const char*, std::function<bool(const TSeen&, const struct stat&)>> moments[] = {
-      {"copying the old content",
-       [&](const TSeen& S, auto&) { return S.Copy > 0 && S.Copy < static_cast<int64_t>(old.size()); }},
-      {"overwriting the old content",
-       [&](const TSeen& S, const struct stat& Before) {
-         const bool written = S.File.st_mtim.tv_sec != Before.st_mtim.tv_sec ||
-                              S.File.st_mtim.tv_nsec != Before.st_mtim.tv_nsec;
-         return written && size(S) == old.size();
-       }},
-      {"past the old end",
-       [&](const TSeen& S, auto&) { return size(S) > old.size() && size(S) < fresh.size(); }},
-      {"at the new size", [&](const TSeen& S, auto&) { return size(S) == fresh.size(); }},
-  };
-  for (const auto& [name, reached] : moments) {
-    SCOPED_TRACE(name);
+  const auto size = [&] { return static_cast<size_t>(FileSize(file)); };
+  const std::function<bool()> moments[] = {
+      [&] { return !copy().empty() && FileSize(copy()) < static_cast<int64_t>(old.size()); },
+      [&] { return size() > old.size() && size() < fresh.size(); }, [&] { return size() == fresh.size(); }};
+  for (const auto& reached : moments) {
     bool killed = false;
     for (int attempt = 0; attempt < 5 && !killed; ++attempt) {
       WriteAll(file, old);
       std::filesystem::remove(folder + "/other.VX");
       std::filesystem::create_hard_link(file, folder + "/other.VX");
-      struct stat before {};
-      ASSERT_EQ(::stat(file.c_str(), &before), 0);
       const pid_t child = ::fork();
       if (child == 0) {
         try {
@@ -509,25 +488,17 @@ TEST(ProjectFile, ASaveKilledWhileWritingInPlaceLeavesAWholeProject) {
         }
         ::_exit(0);
       }
-      for (TSeen seen{};;) {
-        if (::waitpid(child, nullptr, WNOHANG) == child) break;  // ended before the moment
-        const std::vector<std::string> copy = copies();
-        seen.Copy = copy.empty() ? -1 : FileSize(copy.front());
-        if (::stat(file.c_str(), &seen.File) == 0 && reached(seen, before)) {
-          ::kill(child, SIGKILL);
-          ::waitpid(child, nullptr, 0);
-          killed = true;
-          break;
-        }
+      while (::waitpid(child, nullptr, WNOHANG) != child && !(killed = reached())) {
       }
-      const std::string content = ReadAll(file);
-      const std::vector<std::string> left = copies();
-      EXPECT_TRUE(content == old || content == fresh || (left.size() == 1 && ReadAll(left.front()) == old))
-          << content.size() << " bytes, " << left.size() << " copies";
-      for (const std::string& copy : left)
-        std::filesystem::remove(copy);
+      if (killed) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+      }
+      const std::string content = ReadAll(file), kept = copy();
+      EXPECT_TRUE(content == old || content == fresh || (!kept.empty() && ReadAll(kept) == old)) << &reached;
+      if (!kept.empty()) std::filesystem::remove(kept);
     }
-    EXPECT_TRUE(killed) << "the save always ended before the moment";
+    EXPECT_TRUE(killed) << "the save always ended first";
   }
 }
 

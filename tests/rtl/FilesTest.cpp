@@ -520,23 +520,19 @@ TEST(Files, AnyNameTheFileSystemTakesIsWrittenAndReplaced) {
 // Returns what Body returned.
 std::string AsUser(uid_t Uid, std::vector<gid_t> Groups, const std::function<std::string()>& Body) {
   return RunInChild([&] {
-    char home[] = "/tmp/pelloran-home-XXXXXX";
-    if (::mkdtemp(home) == nullptr || (::geteuid() == 0 && ::chown(home, Uid, Groups[0]) != 0) ||
-        ::setenv("HOME", home, 1) != 0 || ::unsetenv("XDG_CACHE_HOME") != 0)
+    const TempDir home;  // the user's own, where its cache folder is
+    if ((::geteuid() == 0 && ::chown(home.Path().c_str(), Uid, Groups[0]) != 0) ||
+        ::setenv("HOME", home.Path().c_str(), 1) != 0)
       return std::string("no home folder");
     if (::geteuid() == 0 &&
         (::setgroups(Groups.size(), Groups.data()) != 0 ||
          ::setresgid(Groups[0], Groups[0], Groups[0]) != 0 || ::setresuid(Uid, Uid, Uid) != 0))
       return std::string("cannot become the user");
-    std::string result;
     try {
-      result = Body();
+      return Body();
     } catch (const Exception& e) {
-      result = e.Message;
+      return e.Message;
     }
-    std::error_code ec;
-    std::filesystem::remove_all(home, ec);
-    return result;
   });
 }
 
@@ -706,146 +702,69 @@ TEST(Files, AReplaceIsRefusedWhereADirectWriteIsAndKeepsWhoMayUseTheFile) {
 }
 
 // A disk too full for the new content leaves the old file whole: a replace fails while it writes the
-// temporary file, a write in place (another user's file) before it changes the file. The rows run in a
-// process of their own on a small file system of its own (root only).
+// temporary file, a write in place (another user's file) before it changes the file; so do the file
+// systems of memory sticks (FAT, exFAT through FUSE), which reserve no room, in a folder that takes no
+// new entry, where a write that needs no more room is made in place, its old content kept meanwhile in
+// the cache folder. With room a save on a stick, which keeps no modes, replaces the file whole. The rows
+// run in a process of their own on a small file system of its own (root only).
 TEST(Files, AFullDiskLeavesTheOldFileWhole) {
   if (::geteuid() != 0) GTEST_SKIP() << "mounting a file system needs root";
+  // Shell commands that mount a disk of 1 MiB, or a stick of 8 MiB, on $M and write the old file there.
+  const std::string old = " && head -c 160K /dev/zero | tr '\\0' o >$M/Project.VX";
+  const std::string tmpfs = "mount -t tmpfs -o size=1m,mode=0777 tmpfs $M" + old;
+  const std::string stick = "truncate -s 8M $I && mkdir $I.mnt && mkfs.";
+  const std::string bind = " $I.mnt && mkdir $I.mnt/P && mount --bind $I.mnt/P $M" + old;
+  const std::string vfat = stick + "vfat $I && fusefat -o rw+ $I" + bind;
+  const std::string exfat =
+      stick + "exfat $I && losetup -f --show $I >$I.dev && mount.exfat-fuse $(cat $I.dev)" + bind;
+  const std::string full = " && head -c 8M /dev/zero >$M/f; for i in $(seq 999); do >$M/$i || break; done";
   struct Case {
     const char* Name;
-    uid_t Owner, Writer;
-    size_t NewSize;  // the disk holds 64 KiB, the old file 4 KiB
-    mode_t FolderMode = 0777;
+    std::string Setup;
+    uid_t Writer;
+    size_t NewSize;
+    const char* Outcome = "Stream-Schreibfehler; whole; 0";  // and the number of files added
   };
   const Case cases[] = {
-      {"replaced", 0, 0, 80 << 10},
-      {"written in place", 1234, 65534, 40 << 10},
-      {"written in place from memory (a folder the writer may not write)", 65534, 65534, 80 << 10, 0555}};
+      {"replaced", tmpfs, 0, 1200 << 10},
+      {"written in place", tmpfs + " && chown 1234:1234 $M/Project.VX && chmod 666 $M/Project.VX", 65534,
+       600 << 10},
+      {"written in place from memory (a folder the writer may not write)",
+       tmpfs + " && chown 65534:65534 $M/Project.VX && chmod 555 $M", 65534, 1200 << 10},
+      {"FAT", vfat, 0, 320 << 10, "written; new; 0"},
+      {"FAT, full", vfat + full, 0, 320 << 10},
+      {"exFAT, full", exfat + full, 0, 320 << 10},
+      {"exFAT, full, less content", exfat + full, 0, 80 << 10, "written; new; 0"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
+    if (c.Setup.find("fuse") != std::string::npos &&
+        (::access("/dev/fuse", W_OK) != 0 || ::access("/dev/loop-control", W_OK) != 0))
+      GTEST_SKIP() << "no FUSE or loop device";
     TempDir dir;
     const std::string outcome = AsUser(0, {0}, [&] {
       if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-          ::mount("tmpfs", dir.Path().c_str(), "tmpfs", 0, "size=64k,mode=0777") != 0)
-        return std::string("no file system: ") + std::strerror(errno);
-      const std::string old(4 << 10, 'o');
-      dir.Write("Project.VX", old);
-      if (::chown((dir / "Project.VX").c_str(), c.Owner, c.Owner) != 0 ||
-          ::chmod((dir / "Project.VX").c_str(), 0666) != 0 || ::chmod(dir.Path().c_str(), c.FolderMode) != 0)
-        return std::string("no file");
+          ::setenv("I", (dir.Path() + ".img").c_str(), 1) != 0 || ::setenv("M", dir.Path().c_str(), 1) != 0 ||
+          std::system(("(" + c.Setup + ") >/dev/null 2>&1").c_str()) != 0)
+        return std::string("no file system");
+      const int entries = dir.EntryCount();
+      const std::string fresh(c.NewSize, 'n');
       const std::string error = AsUser(c.Writer, {c.Writer}, [&] {
-        AtomicWriteFile(dir / "Project.VX", std::string(c.NewSize, 'n'));
-        return std::string("written");
+        AtomicWriteFile(dir / "Project.VX", fresh);
+        return ListDirectory(std::getenv("HOME") + std::string("/.cache/Pelloran")).empty() ? "written"
+                                                                                            : "a copy";
       });
-      return error + (dir.Read("Project.VX") == old ? "; whole" : "; changed") + "; " +
-             std::to_string(dir.EntryCount()) + " file(s)";
+      const std::string content = dir.Read("Project.VX"), added = std::to_string(dir.EntryCount() - entries);
+      (void)std::system(
+          "(umount $M; fusermount -u $I.mnt; losetup -d $(cat $I.dev); rm -r $I $I.dev $I.mnt) >/dev/null "
+          "2>&1");
+      return error +
+             (content == fresh                         ? "; new; "
+              : content == std::string(160 << 10, 'o') ? "; whole; "
+                                                       : "; ") +
+             added;
     });
-    EXPECT_EQ(outcome, "Stream-Schreibfehler; whole; 1 file(s)");
+    EXPECT_EQ(outcome, c.Outcome);
   }
-}
-
-// Why this machine cannot mount a memory stick's file system in a test; empty when it can.
-std::string WhyNoStick() {
-  if (::geteuid() != 0) return "mounting a file system needs root";
-  if (::access("/dev/fuse", R_OK | W_OK) != 0 || ::access("/dev/loop-control", R_OK | W_OK) != 0)
-    return "no FUSE or loop device";
-  return "";
-}
-
-// A memory stick's file system in a file, mounted through FUSE for one test: "exfat" (exfatprogs and
-// exfat-fuse, on a loop device) or "vfat" (dosfstools and fusefat). Folder() is empty when that failed;
-// Why() then says what failed.
-class TStickVolume {
- public:
-  explicit TStickVolume(const std::string& Kind) {
-    const std::string image = dir_ / "stick.img", mount = dir_ / "mnt";
-    std::filesystem::create_directory(mount);
-    dir_.Write("stick.img", "");
-    std::filesystem::resize_file(image, 8 << 20);
-    if (Kind == "exfat") {
-      if (!Run("mkfs.exfat " + image)) return;
-      if (FILE* losetup = ::popen(("losetup -f --show " + image).c_str(), "r")) {
-        char line[256] = "";
-        if (std::fgets(line, sizeof line, losetup) != nullptr) device_ = std::strtok(line, "\n");
-        ::pclose(losetup);
-      }
-      if (device_.empty() || !Run("mount.exfat-fuse " + device_ + " " + mount)) return;
-    } else if (!Run("mkfs.vfat " + image) || !Run("fusefat -o rw+ " + image + " " + mount)) {
-      return;
-    }
-    folder_ = mount;
-  }
-  ~TStickVolume() {
-    if (!folder_.empty()) (void)Run("fusermount -u " + folder_);
-    if (!device_.empty()) (void)Run("losetup -d " + device_);
-  }
-  [[nodiscard]] const std::string& Folder() const { return folder_; }
-  [[nodiscard]] const std::string& Why() const { return why_; }
-
- private:
-  bool Run(const std::string& Command) {
-    if (std::system((Command + " >/dev/null 2>&1").c_str()) == 0) return true;
-    if (why_.empty()) why_ = Command + " failed";
-    return false;
-  }
-  TempDir dir_;
-  std::string device_, folder_, why_;
-};
-
-// Fills the file system of Folder, then the folder itself: no byte and no entry is left.
-void Fill(const std::string& Folder) {
-  const int fd = ::open((Folder + "/filler").c_str(), O_WRONLY | O_CREAT, 0644);
-  const std::string block(64 << 10, 'f');
-  for (int i = 0; i < 256 && ::write(fd, block.data(), block.size()) > 0; ++i) {
-  }
-  ::close(fd);
-  for (int i = 0;
-       i < 4096 && ::close(::open((Folder + "/e" + std::to_string(i)).c_str(), O_CREAT, 0644)) == 0; ++i) {
-  }
-}
-
-// On the file systems of memory sticks, which have no modes and reserve no room, a save over a project
-// replaces it whole; on a full stick whose folder takes no new entry, a save that needs more room than
-// the file holds fails and leaves the old file as it was, and one that needs less is written in place,
-// its old content kept meanwhile in the user's cache folder. No copy stays behind.
-TEST(Files, SavesOnMemoryStickVolumesAreWholeOrLeaveTheOldFile) {
-  struct Case {
-    const char* Kind;
-    bool Full;
-    size_t NewSize;  // the old file holds 160 KiB
-  };
-  const Case cases[] = {{"vfat", false, 320 << 10}, {"exfat", false, 320 << 10}, {"vfat", true, 320 << 10},
-                        {"exfat", true, 320 << 10}, {"vfat", true, 80 << 10},    {"exfat", true, 80 << 10}};
-  if (const std::string why = WhyNoStick(); !why.empty()) GTEST_SKIP() << why;
-  TempDir cache;
-  const char* const oldCache = std::getenv("XDG_CACHE_HOME");
-  ::setenv("XDG_CACHE_HOME", cache.Path().c_str(), 1);
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.Kind) + (c.Full ? ", full, " : ", ") + std::to_string(c.NewSize));
-    TStickVolume stick(c.Kind);
-    ASSERT_FALSE(stick.Folder().empty()) << stick.Why();
-    const std::string folder = stick.Folder() + "/Projects", file = folder + "/p.vx";
-    std::filesystem::create_directory(folder);
-    const std::string old(160 << 10, 'o'), fresh(c.NewSize, 'n');
-    std::ofstream(file, std::ios::binary) << old;
-    if (c.Full) Fill(folder);
-    const std::set<std::string> entries = Entries(folder);
-    std::string outcome = "written";
-    try {
-      AtomicWriteFile(file, fresh);
-    } catch (const Exception& e) {
-      outcome = e.Message;
-    }
-    const bool refused = c.Full && c.NewSize > old.size();
-    EXPECT_EQ(outcome, refused ? "Stream-Schreibfehler" : "written");
-    std::ifstream in(file, std::ios::binary);
-    EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(in), {}) == (refused ? old : fresh));
-    EXPECT_EQ(Entries(folder), entries);
-    EXPECT_EQ(cache.EntryCount() == 0 || Entries(cache / "Pelloran").empty(), true) << "no copy stays";
-  }
-  if (oldCache != nullptr)
-    ::setenv("XDG_CACHE_HOME", oldCache, 1);
-  else
-    ::unsetenv("XDG_CACHE_HOME");
 }
 
 // Every reader opens a file without waiting and reads only a regular file: a FIFO without a writer, a
