@@ -414,20 +414,20 @@ void WriteInPlace(const TTarget& T, const std::string& FileName, int Fd, std::op
     throw EWriteError("Stream-Schreibfehler");
   const std::string copy = KeepOldContent(out.Get(), T.Path, content.st_size, reserved);
   if (copy.empty()) RaiseCreate(FileName);
+  const std::string kept =
+      "Stream-Schreibfehler. Der alte Inhalt von " + FileName + " ist in " + copy + " erhalten";
   try {
     if (::lseek(Fd, 0, SEEK_SET) != 0) throw EWriteError("Stream-Schreibfehler");
     Overwrite(Fd, out.Get(), content.st_size);
   } catch (const Exception&) {
     const int error = errno;
-    if (!PutBack(copy, out.Get()))
-      throw EWriteError("Stream-Schreibfehler. Der alte Inhalt von " + FileName + " ist in " + copy);
+    if (!PutBack(copy, out.Get())) throw EWriteError(kept);
     RemoveQuietly(copy);
     errno = error;
     throw;
   }
   if (Mode) (void)::fchmod(out.Get(), *Mode);  // only the owner may, and a mode is no reason to fail
-  if (!out.Close())
-    throw EWriteError("Stream-Schreibfehler. Der alte Inhalt von " + FileName + " ist in " + copy);
+  if (!out.Close()) throw EWriteError(kept);
   RemoveQuietly(copy);
 }
 
