@@ -1182,6 +1182,7 @@ void TVXBrowser::BuildBrowser(const std::string& Target, const std::string& Proj
     throw EVXBuildError("The runtime program \"" + AppPath(kRuntimeProgram) + "\" does not exist.");
   TVXBuildPlan plan;
   PlanBuild(Target, plan);
+  plan.Text.CheckSize(plan.ConfigFile);  // before the first copy
   TBuildGuards guards{
       ProjectFile, {ProgramFileName(), AppPath(kDesignerProgram), AppPath(kImagePicture)}, {}};
   for (const char* folder : kDesignerFolders)

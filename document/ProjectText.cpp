@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/rtl/FileUtils.h"
+
 std::string GetKey(const std::string& Line) {
   const size_t eq = Line.find('=');
   return eq == std::string::npos ? std::string() : Line.substr(0, eq);
@@ -200,7 +202,18 @@ void TVXTextWriter::FontStyles(bool Bold, bool Italic, bool Underline, bool Stri
     if (set[i]) Key("Fontstyle", FontStyleNames()[i]);
 }
 
+void TVXTextWriter::CheckSize(const std::string& FileName) const {
+  int64_t size = 0;
+  for (int i = 0; i < FLines.Count(); ++i)
+    size += static_cast<int64_t>(FLines.Strings(i).size()) + 2;
+  if (size > MaxProjectTextSize)
+    throw EProjectTextError("\"" + FileName + "\" was not written: its project text would be " +
+                            IntToStr(size) + " bytes, more than the " + IntToStr(MaxProjectTextSize >> 20) +
+                            " MiB that a project may have to be opened again.");
+}
+
 void TVXTextWriter::SaveToFile(const std::string& FileName) const {
+  CheckSize(FileName);
   FLines.SaveToFile(FileName);
 }
 

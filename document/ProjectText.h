@@ -115,7 +115,11 @@ class TVXTextWriter {
 
   [[nodiscard]] TStringList& Lines() { return FLines; }
   [[nodiscard]] std::string Text() const { return FLines.Text(); }
-  // Writes the lines with CR LF endings, replacing the file atomically.
+  // Raises EProjectTextError, naming FileName and the bound, when the text with its CR LF endings is
+  // larger than the readers take (MaxProjectTextSize): what is written must open again.
+  void CheckSize(const std::string& FileName) const;
+  // Writes the lines with CR LF endings, replacing the file atomically; a text CheckSize refuses is
+  // refused before anything is written.
   void SaveToFile(const std::string& FileName) const;
 
  private:

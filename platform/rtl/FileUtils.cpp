@@ -5,6 +5,7 @@
 #include <strings.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -109,19 +110,25 @@ size_t LongestName(const std::string& Dir) {
   return n > 0 ? static_cast<size_t>(n) : 255;
 }
 
-// A temporary name beside Target: "." + the target's name + "." + pid + "." + a count + ".tmp", the
-// target's name shortened (never inside a character of several bytes) so that the whole fits the
-// longest name the folder takes.
-std::string TemporaryName(const std::string& Target) {
+// The names a write makes beside its target: a temporary file ".<name>.<pid>.<n>.tmp" (hidden, gone
+// before the write ends) and the copy of the old content of a file written in place,
+// "<name>.<pid>.<n>.old" (left for the user to find when the write is cut off).
+enum class TSideName { snTemporary, snOldContent };
+
+// A name for a file of kind Kind in the folder Dir (with its separator, or empty) after the file Name:
+// Name is shortened (never inside a character of several bytes) so that the whole fits the longest
+// name the folder takes.
+std::string SideName(const std::string& Dir, const std::string& Name, TSideName Kind) {
   static std::atomic<unsigned> counter{0};
-  const std::string dir = ExtractFilePath(Target);
-  const std::string name = ExtractFileName(Target);
-  const std::string suffix = "." + std::to_string(::getpid()) + "." + std::to_string(counter++) + ".tmp";
-  const size_t longest = LongestName(dir);
-  size_t keep = std::min(name.size(), longest > suffix.size() + 1 ? longest - suffix.size() - 1 : 0);
-  while (keep > 0 && keep < name.size() && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80)
+  const std::string prefix = Kind == TSideName::snTemporary ? "." : "";
+  const std::string suffix = "." + std::to_string(::getpid()) + "." + std::to_string(counter++) +
+                             (Kind == TSideName::snTemporary ? ".tmp" : ".old");
+  const size_t longest = LongestName(Dir);
+  const size_t extra = prefix.size() + suffix.size();
+  size_t keep = std::min(Name.size(), longest > extra ? longest - extra : 0);
+  while (keep > 0 && keep < Name.size() && (static_cast<unsigned char>(Name[keep]) & 0xC0) == 0x80)
     --keep;
-  return dir + "." + name.substr(0, keep) + suffix;
+  return Dir + prefix + Name.substr(0, keep) + suffix;
 }
 
 // Gives the open file Fd the name Path: a hard link through /proc, which needs no privilege (linking the
@@ -131,22 +138,31 @@ bool LinkDescriptor(int Fd, const std::string& Path) {
   return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, Path.c_str(), AT_SYMLINK_FOLLOW) == 0;
 }
 
-// A new named temporary file beside Target: with Fd >= 0 the file Fd is given that name (a hard link),
-// otherwise a new empty file is created under it with Mode (less the umask). Returns the descriptor of
-// the named file (Fd itself or the new one); -1 on failure, with TempName empty.
-int NameTemporaryBeside(const std::string& Target, int Fd, std::string& TempName, mode_t Mode = 0666) {
+// A new file of kind Kind in the folder Dir after the file Name (SideName): with Fd >= 0 the file Fd is
+// given that name (a hard link), otherwise a new empty file is created under it: a temporary file with
+// Mode (less the umask), a copy of old content that only the user may read.
+// Returns the descriptor of the named file (Fd itself or the new one); -1 on failure, with Made empty.
+int NameSideFile(const std::string& Dir, const std::string& Name, TSideName Kind, int Fd, std::string& Made,
+                 mode_t Mode = 0666) {
   for (int attempt = 0; attempt < 100; ++attempt) {
-    TempName = TemporaryName(Target);
+    Made = SideName(Dir, Name, Kind);
     if (Fd < 0) {
-      const int fd = ::open(TempName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, Mode);
+      const mode_t mode = Kind == TSideName::snTemporary ? Mode : 0600;
+      const int fd = ::open(Made.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
       if (fd >= 0) return fd;
-    } else if (LinkDescriptor(Fd, TempName)) {
+    } else if (LinkDescriptor(Fd, Made)) {
       return Fd;
     }
     if (errno != EEXIST) break;
   }
-  TempName.clear();
+  Made.clear();
   return -1;
+}
+
+// A new named temporary file beside Target (NameSideFile).
+int NameTemporaryBeside(const std::string& Target, int Fd, std::string& TempName, mode_t Mode = 0666) {
+  return NameSideFile(ExtractFilePath(Target), ExtractFileName(Target), TSideName::snTemporary, Fd, TempName,
+                      Mode);
 }
 
 // Copies what is left of the file In to Out; raises EReadError or EWriteError, errno telling why.
@@ -246,43 +262,176 @@ bool TakeAttributes(int Fd, const std::string& Old) {
   return true;
 }
 
+// Whether a change of the owner or mode of the temporary file that failed with Error says that the file
+// system keeps none (FAT or exFAT: through FUSE the change is not implemented, through the kernel it is
+// refused though the process owns the file). A file system without them gives every file the same.
+bool KeepsNone(int Error, const struct stat& Temporary) {
+  return Error == ENOSYS || Error == EOPNOTSUPP || (Error == EPERM && Temporary.st_uid == ::geteuid());
+}
+
 // Gives the temporary file Fd the owner and group of the file Old, then Mode or else Old's mode (after
-// the owner, since a change of owner drops the set-id bits). False when the process may not.
+// the owner, since a change of owner drops the set-id bits). False when the process may not; true
+// where the file system keeps no owners or modes, or ignores a change of mode.
 bool TakeAccess(int Fd, const struct stat& Old, std::optional<mode_t> Mode) {
   struct stat now;
   if (::fstat(Fd, &now) != 0) return false;
   if (now.st_uid != Old.st_uid || now.st_gid != Old.st_gid) {
     const uid_t owner = now.st_uid != Old.st_uid ? Old.st_uid : static_cast<uid_t>(-1);
     const gid_t group = now.st_gid != Old.st_gid ? Old.st_gid : static_cast<gid_t>(-1);
-    if (::fchown(Fd, owner, group) != 0) return false;
+    if (::fchown(Fd, owner, group) != 0 && errno != ENOSYS && errno != EOPNOTSUPP) return false;
+    if (::fstat(Fd, &now) != 0) return false;
   }
   const mode_t mode = Mode.value_or(Old.st_mode & 07777);
-  return ::fchmod(Fd, mode) == 0 && ::fstat(Fd, &now) == 0 && (now.st_mode & 07777) == mode;
+  const mode_t before = now.st_mode & 07777;
+  if (::fchmod(Fd, mode) != 0) return KeepsNone(errno, now);
+  if (::fstat(Fd, &now) != 0) return false;
+  const mode_t after = now.st_mode & 07777;
+  return after == mode || (after == before && (after & 0777) != (mode & 0777));
+}
+
+// Whether the file system of the file Out has free room for it to hold Size bytes, counting the blocks
+// it holds already; errno is ENOSPC when not. A file system that reports no sizes is taken at its word.
+bool HasRoom(int Out, off_t Size) {
+  struct statvfs volume;
+  struct stat file;
+  if (::fstatvfs(Out, &volume) != 0 || ::fstat(Out, &file) != 0 || volume.f_frsize == 0 ||
+      volume.f_blocks == 0)
+    return true;
+  const uint64_t unit = volume.f_frsize;
+  const uint64_t wanted = (static_cast<uint64_t>(Size) + unit - 1) / unit * unit;
+  const uint64_t held = static_cast<uint64_t>(file.st_blocks) * 512;
+  if (wanted <= held || wanted - held <= static_cast<uint64_t>(volume.f_bavail) * unit) return true;
+  errno = ENOSPC;
+  return false;
+}
+
+// Takes room for Size bytes in the file Out before anything in it changes. Where the file system can
+// reserve none (FAT and exFAT through FUSE, some network file systems), Reserved is false and the free
+// room it reports is checked instead (HasRoom). False, errno telling why, when there is none.
+bool TakeRoom(int Out, off_t Size, bool& Reserved) {
+  Reserved = Size == 0 || ::fallocate(Out, FALLOC_FL_KEEP_SIZE, 0, Size) == 0;
+  if (Reserved) return true;
+  return (errno == EOPNOTSUPP || errno == ENOSYS) && HasRoom(Out, Size);
+}
+
+// The folder that keeps the old content of a file written in place when the file's own folder takes no
+// copy: "Pelloran/" in the user's cache folder ($XDG_CACHE_HOME, else ~/.cache), made when missing,
+// for the user alone. Empty when there is none.
+std::string CacheFolder() {
+  std::string base;
+  if (const char* cache = std::getenv("XDG_CACHE_HOME"); cache != nullptr && cache[0] == '/') {
+    base = cache;
+  } else if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/') {
+    base = Join(home, ".cache");
+  } else {
+    return {};
+  }
+  const std::string folder = Join(base, "Pelloran/");
+  for (size_t at = folder.find('/', 1); at != std::string::npos; at = folder.find('/', at + 1))
+    if (::mkdir(folder.substr(0, at).c_str(), 0700) != 0 && errno != EEXIST) return {};
+  return folder;
+}
+
+// Writes the folder of File to disk, so that the name of File survives a failure of the system.
+void SyncFolder(const std::string& File) {
+  const std::string dir = ExtractFilePath(File);
+  FileDescriptor folder(::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (folder.Get() >= 0) (void)::fsync(folder.Get());
+}
+
+// Copies the whole content of the file In into a new file of kind snOldContent in Dir after Name, flushed
+// to disk; returns its name, or empty (nothing left, errno telling why).
+std::string CopyOldContent(int In, const std::string& Dir, const std::string& Name) {
+  std::string copy;
+  FileDescriptor out(NameSideFile(Dir, Name, TSideName::snOldContent, -1, copy));
+  if (out.Get() < 0) return {};
+  try {
+    if (::lseek(In, 0, SEEK_SET) != 0) throw EReadError("Stream-Lesefehler");
+    CopyContent(In, out.Get());
+    if (::fsync(out.Get()) != 0 || !out.Close()) throw EWriteError("Stream-Schreibfehler");
+  } catch (const Exception&) {
+    RemoveQuietly(copy);
+    return {};
+  }
+  SyncFolder(copy);
+  return copy;
+}
+
+// Keeps the old content of the file Out, which is about to be written in place with Size bytes, in a
+// copy: beside the file where its folder takes one and leaves the room the new content needs, else in
+// the cache folder. Returns the copy's name; empty when neither place takes it (errno telling why).
+std::string KeepOldContent(int Out, const std::string& Target, off_t Size, bool Reserved) {
+  const auto keepIn = [&](const std::string& Dir) {
+    std::string copy = CopyOldContent(Out, Dir, ExtractFileName(Target));
+    if (copy.empty() || Reserved || HasRoom(Out, Size)) return copy;
+    RemoveQuietly(copy);  // it took the room the new content needs
+    return std::string();
+  };
+  std::string copy = keepIn(ExtractFilePath(Target));
+  if (!copy.empty()) return copy;
+  const int error = errno;
+  const std::string cache = CacheFolder();
+  if (!cache.empty()) copy = keepIn(cache);
+  if (copy.empty()) errno = error;
+  return copy;
+}
+
+// Writes what is left of the file In over the file Out from its start and cuts Out to Size bytes,
+// flushed to disk.
+void Overwrite(int In, int Out, off_t Size) {
+  if (::lseek(Out, 0, SEEK_SET) != 0) throw EWriteError("Stream-Schreibfehler");
+  CopyContent(In, Out);
+  if (::ftruncate(Out, Size) != 0 || ::fsync(Out) != 0) throw EWriteError("Stream-Schreibfehler");
+}
+
+// Puts the old content kept in the file Copy back into the file Out; false when that fails.
+bool PutBack(const std::string& Copy, int Out) {
+  FileDescriptor in(::open(Copy.c_str(), O_RDONLY | O_CLOEXEC));
+  struct stat st;
+  if (in.Get() < 0 || ::fstat(in.Get(), &st) != 0) return false;
+  try {
+    Overwrite(in.Get(), Out, st.st_size);
+  } catch (const Exception&) {
+    return false;
+  }
+  return true;
 }
 
 // Writes the content of the temporary file Fd into the target file itself, which keeps its owner, group,
-// mode and links. Room for the whole content is taken first, so that a full disk leaves the old file
-// as it was; a failure after that (the disk failing, the process killed) leaves it part written.
+// mode and links. Room for the whole content is taken first (or, where the file system reserves none,
+// its free room checked), so that a full disk leaves the old file as it was. The old content is kept
+// in a copy (KeepOldContent) until the new content is complete on disk: a write that fails puts it back
+// and removes the copy; where that fails too, or the process is killed, the copy stays, and the error
+// names it.
 void WriteInPlace(const TTarget& T, const std::string& FileName, int Fd, std::optional<mode_t> Mode) {
-  FileDescriptor out(::open(T.Path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  FileDescriptor out(::open(T.Path.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   struct stat st, content;
   if (out.Get() < 0) RaiseCreate(FileName);
   if (::fstat(out.Get(), &st) != 0 || st.st_dev != T.Old.st_dev || st.st_ino != T.Old.st_ino) {
     errno = EAGAIN;  // replaced by someone else meanwhile
     RaiseCreate(FileName);
   }
-  if (::fstat(Fd, &content) != 0) throw EWriteError("Stream-Schreibfehler");
-  if (content.st_size > 0 && ::fallocate(out.Get(), FALLOC_FL_KEEP_SIZE, 0, content.st_size) != 0 &&
-      errno != EOPNOTSUPP && errno != ENOSYS)
+  bool reserved = false;
+  if (::fstat(Fd, &content) != 0 || !TakeRoom(out.Get(), content.st_size, reserved) ||
+      ::fcntl(out.Get(), F_SETFL, ::fcntl(out.Get(), F_GETFL) & ~O_NONBLOCK) != 0)
     throw EWriteError("Stream-Schreibfehler");
-  if (::fcntl(out.Get(), F_SETFL, ::fcntl(out.Get(), F_GETFL) & ~O_NONBLOCK) != 0 ||
-      ::lseek(Fd, 0, SEEK_SET) != 0)
-    throw EWriteError("Stream-Schreibfehler");
-  CopyContent(Fd, out.Get());
-  if (::ftruncate(out.Get(), content.st_size) != 0 || ::fsync(out.Get()) != 0)
-    throw EWriteError("Stream-Schreibfehler");
+  const std::string copy = KeepOldContent(out.Get(), T.Path, content.st_size, reserved);
+  if (copy.empty()) RaiseCreate(FileName);
+  const std::string kept =
+      "Stream-Schreibfehler. Der alte Inhalt von " + FileName + " ist in " + copy + " erhalten";
+  try {
+    if (::lseek(Fd, 0, SEEK_SET) != 0) throw EWriteError("Stream-Schreibfehler");
+    Overwrite(Fd, out.Get(), content.st_size);
+  } catch (const Exception&) {
+    const int error = errno;
+    if (!PutBack(copy, out.Get())) throw EWriteError(kept);
+    RemoveQuietly(copy);
+    errno = error;
+    throw;
+  }
   if (Mode) (void)::fchmod(out.Get(), *Mode);  // only the owner may, and a mode is no reason to fail
-  if (!out.Close()) throw EWriteError("Stream-Schreibfehler");
+  if (!out.Close()) throw EWriteError(kept);
+  RemoveQuietly(copy);
 }
 
 // Puts the written and flushed temporary file File (named TempName, or unnamed when TempName is empty)

@@ -165,12 +165,16 @@ class TFolderListings {
 // - an existing file that the user may not write is refused before anything is written, as a direct
 //   write is: EFCreateError "Datei %s kann nicht erstellt werden", GetLastError telling why; so is
 //   anything but a regular file (a folder, FIFO or device, also behind a link), which stays as it is;
-// - the new file takes the old one's owner, group, mode and extended attributes (its access list); where
-//   the process may not give it those (a user saving another user's file), where the old file has other
-//   names (hard links, which would keep the old content), or where the folder takes no new file (the
-//   content is then held in memory), the old file is written in place instead, which keeps them: room
-//   for the content is taken first, so a full disk leaves it whole, but a failure or kill during that
-//   write leaves it part written;
+// - the new file takes the old one's owner, group, mode and extended attributes (its access list), as far
+//   as the file system keeps them (FAT and exFAT keep no modes); where the process may not give it those
+//   (a user saving another user's file), where the old file has other names (hard links, which would
+//   keep the old content), or where the folder takes no new file (the content is then held in memory),
+//   the old file is written in place instead, which keeps them: room for the content is taken first (or,
+//   where the file system reserves none, its free room checked), so a full disk leaves it whole, and the
+//   old content is kept in a copy "<name>.<pid>.<n>.old" beside the file, or where the folder takes none
+//   in "Pelloran/" in the user's cache folder, until the new content is complete. A write that fails
+//   puts the old content back; where that fails too, EWriteError names the copy, which stays, as it
+//   does when the process is killed. Without a place for the copy the write is refused (EFCreateError);
 // - a new file gets the default permissions;
 // - the temporary file is unnamed where the file system allows it (a new file is given its name at
 //   once, an existing one is renamed over through a temporary name); otherwise, and for that rename, it

@@ -256,6 +256,33 @@ TEST(MediaBound, ProjectTextsUpToTheBoundAreReadAndLargerOnesRefusedSayingSo) {
   (void)SetWebEngineFactory(previous);
 }
 
+// What the designer saves, it opens: a project whose saved text would be larger than the readers take
+// (a Windows-1252 file whose characters take more bytes as UTF-8, an LF file at the bound whose lines
+// gain a CR each) is not saved over itself, nor built where "Config.VX" would be as large (the first;
+// a build names media by short names); the file stays as it was and still opens.
+TEST(MediaBound, ASaveOrBuildPastTheBoundIsRefusedAndTheFileStillOpens) {
+  TAppFolder app;
+  const std::string file = app / "big.VX";
+  auto doc = NewDocument(app.Path());
+  doc->Bitmaps()->Add(app.Media("skin.bmp"));
+  doc->Web()->SetBitmap(app.Media("skin.bmp"));
+  doc->Web()->SetStartpage("@");
+  doc->SaveProject(file);
+  const std::string crlf = ReadAll(file), lf = Replace(crlf, "\r\n", "\n");
+  for (const std::string& text :
+       {Replace(crlf, "@", std::string(24 << 20, '\x80')),
+        Replace(lf, "@", std::string(MaxProjectTextSize - static_cast<int64_t>(lf.size()) + 1, 'x'))}) {
+    WriteAll(file, text);
+    (doc = NewDocument(app.Path()))->LoadProject(file);
+    EXPECT_THROW(doc->SaveProject(file), EProjectTextError);
+    if (text.size() < MaxProjectTextSize) {
+      EXPECT_THROW(doc->BuildBrowser(app.Media("Browser"), file), EProjectTextError);
+    }
+    EXPECT_TRUE(ReadAll(file) == text && !FileExists(app.Media("Browser")));
+    NewDocument(app.Path())->LoadProject(file);
+  }
+}
+
 TEST(MediaBound, NoFileMovesEitherProgramsPeakMemoryByAGigabyte) {
   if (kUnderAddressSanitizer) GTEST_SKIP() << "no memory measures under the address sanitizer";
   GTEST_FLAG_SET(death_test_style, "threadsafe");

@@ -1,8 +1,12 @@
 // Project save and load: the golden round trip, the reader's order rules, and loads that fail as a whole.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <functional>
+#include <tuple>
 
 #include "document/BrowserClasses.h"
 #include "platform/media/ScriptedWebEngine.h"
@@ -446,6 +450,56 @@ TEST(ProjectFile, SaveWritesItsOwnNameAndTouchesNoOtherFile) {
   for (const std::string& name : strangers)
     EXPECT_EQ(ReadAll(app / "keep/" + name), "theirs") << name;
   EXPECT_EQ(ListDirectory(app / "keep").size(), strangers.size() + 2);
+}
+
+// A save that writes a project in place (the file has a second name) keeps the old content whole until
+// the new one is: killed while it copies the old content, past the file's old end or at its new size,
+// the file holds the old or the new project whole, or the copy "<name>.<pid>.<n>.old" beside it holds
+// the old one. The moment is picked by what the save has written; a save that ends first is retried.
+TEST(ProjectFile, ASaveKilledWhileWritingInPlaceLeavesAWholeProject) {
+  TAppFolder app;
+  const std::string folder = app / "keep", file = folder + "/p.VX";
+  auto doc = NewDocument(app.Path());
+  std::string old, fresh;
+  for (auto [text, size, c] : {std::tuple(&old, 20 << 20, 'o'), std::tuple(&fresh, 30 << 20, 'n')}) {
+    doc->Web()->SetStartpage(std::string(size, c));
+    doc->SaveProject(app / "p.VX");
+    *text = ReadAll(app / "p.VX");
+  }
+  const auto copy = [&] {
+    const std::vector<std::string> names = ListDirectory(folder, ".old");
+    return names.size() == 1 ? folder + "/" + names[0] : std::string();
+  };
+  const auto size = [&] { return static_cast<size_t>(FileSize(file)); };
+  const std::function<bool()> moments[] = {
+      [&] { return !copy().empty() && FileSize(copy()) < static_cast<int64_t>(old.size()); },
+      [&] { return size() > old.size() && size() < fresh.size(); }, [&] { return size() == fresh.size(); }};
+  for (const auto& reached : moments) {
+    bool killed = false;
+    for (int attempt = 0; attempt < 5 && !killed; ++attempt) {
+      WriteAll(file, old);
+      std::filesystem::remove(folder + "/other.VX");
+      std::filesystem::create_hard_link(file, folder + "/other.VX");
+      const pid_t child = ::fork();
+      if (child == 0) {
+        try {
+          doc->SaveProject(file);
+        } catch (...) {
+        }
+        ::_exit(0);
+      }
+      while (::waitpid(child, nullptr, WNOHANG) != child && !(killed = reached())) {
+      }
+      if (killed) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+      }
+      const std::string content = ReadAll(file), kept = copy();
+      EXPECT_TRUE(content == old || content == fresh || (!kept.empty() && ReadAll(kept) == old)) << &reached;
+      if (!kept.empty()) std::filesystem::remove(kept);
+    }
+    EXPECT_TRUE(killed) << "the save always ended first";
+  }
 }
 
 // The inner rectangle that a file holds is saved back as it was read while the skin and the rectangle

@@ -523,9 +523,14 @@ TEST(Files, AnyNameTheFileSystemTakesIsWrittenAndReplaced) {
 }
 
 // Runs Body in a child process as the user Uid with the groups Groups (the first is the primary one)
-// when this process is root, else as this process's user. Returns what Body returned.
+// when this process is root, else as this process's user, with a home folder of the user's own.
+// Returns what Body returned.
 std::string AsUser(uid_t Uid, std::vector<gid_t> Groups, const std::function<std::string()>& Body) {
   return RunInChild([&] {
+    const TempDir home;  // the user's own, where its cache folder is
+    if ((::geteuid() == 0 && ::chown(home.Path().c_str(), Uid, Groups[0]) != 0) ||
+        ::setenv("HOME", home.Path().c_str(), 1) != 0)
+      return std::string("no home folder");
     if (::geteuid() == 0 &&
         (::setgroups(Groups.size(), Groups.data()) != 0 ||
          ::setresgid(Groups[0], Groups[0], Groups[0]) != 0 || ::setresuid(Uid, Uid, Uid) != 0))
@@ -696,40 +701,68 @@ TEST(Files, AReplaceIsRefusedWhereADirectWriteIsAndKeepsWhoMayUseTheFile) {
 }
 
 // A disk too full for the new content leaves the old file whole: a replace fails while it writes the
-// temporary file, a write in place (another user's file) before it changes the file. The rows run in a
-// process of their own on a small file system of its own (root only).
+// temporary file, a write in place (another user's file) before it changes the file; so do the file
+// systems of memory sticks (FAT, exFAT through FUSE), which reserve no room, in a folder that takes no
+// new entry, where a write that needs no more room is made in place, its old content kept meanwhile in
+// the cache folder. With room a save on a stick, which keeps no modes, replaces the file whole. The rows
+// run in a process of their own on a small file system of its own (root only).
 TEST(Files, AFullDiskLeavesTheOldFileWhole) {
   if (::geteuid() != 0) GTEST_SKIP() << "mounting a file system needs root";
+  // Shell commands that mount a disk of 1 MiB, or a stick of 8 MiB, on $M and write the old file there.
+  const std::string old = " && head -c 160K /dev/zero | tr '\\0' o >$M/Project.VX";
+  const std::string tmpfs = "mount -t tmpfs -o size=1m,mode=0777 tmpfs $M" + old;
+  const std::string stick = "truncate -s 8M $I && mkdir $I.mnt && mkfs.";
+  const std::string bind = " $I.mnt && mkdir $I.mnt/P && mount --bind $I.mnt/P $M" + old;
+  const std::string vfat = stick + "vfat $I && fusefat -o rw+ $I" + bind;
+  const std::string exfat =
+      stick + "exfat $I && losetup -f --show $I >$I.dev && mount.exfat-fuse $(cat $I.dev)" + bind;
+  const std::string full = " && head -c 8M /dev/zero >$M/f; for i in $(seq 999); do >$M/$i || break; done";
   struct Case {
     const char* Name;
-    uid_t Owner, Writer;
-    size_t NewSize;  // the disk holds 64 KiB, the old file 4 KiB
-    mode_t FolderMode = 0777;
+    std::string Setup;
+    uid_t Writer;
+    size_t NewSize;
+    const char* Outcome = "Stream-Schreibfehler; whole; 0";  // and the number of files added
   };
   const Case cases[] = {
-      {"replaced", 0, 0, 80 << 10},
-      {"written in place", 1234, 65534, 40 << 10},
-      {"written in place from memory (a folder the writer may not write)", 65534, 65534, 80 << 10, 0555}};
+      {"replaced", tmpfs, 0, 1200 << 10},
+      {"written in place", tmpfs + " && chown 1234:1234 $M/Project.VX && chmod 666 $M/Project.VX", 65534,
+       600 << 10},
+      {"written in place from memory (a folder the writer may not write)",
+       tmpfs + " && chown 65534:65534 $M/Project.VX && chmod 555 $M", 65534, 1200 << 10},
+      {"FAT", vfat, 0, 320 << 10, "written; new; 0"},
+      {"FAT, full", vfat + full, 0, 320 << 10},
+      {"exFAT, full", exfat + full, 0, 320 << 10},
+      {"exFAT, full, less content", exfat + full, 0, 80 << 10, "written; new; 0"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
+    if (c.Setup.find("fuse") != std::string::npos &&
+        (::access("/dev/fuse", W_OK) != 0 || ::access("/dev/loop-control", W_OK) != 0))
+      GTEST_SKIP() << "no FUSE or loop device";
     TempDir dir;
     const std::string outcome = AsUser(0, {0}, [&] {
       if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-          ::mount("tmpfs", dir.Path().c_str(), "tmpfs", 0, "size=64k,mode=0777") != 0)
-        return std::string("no file system: ") + std::strerror(errno);
-      const std::string old(4 << 10, 'o');
-      dir.Write("Project.VX", old);
-      if (::chown((dir / "Project.VX").c_str(), c.Owner, c.Owner) != 0 ||
-          ::chmod((dir / "Project.VX").c_str(), 0666) != 0 || ::chmod(dir.Path().c_str(), c.FolderMode) != 0)
-        return std::string("no file");
+          ::setenv("I", (dir.Path() + ".img").c_str(), 1) != 0 || ::setenv("M", dir.Path().c_str(), 1) != 0 ||
+          std::system(("(" + c.Setup + ") >/dev/null 2>&1").c_str()) != 0)
+        return std::string("no file system");
+      const int entries = dir.EntryCount();
+      const std::string fresh(c.NewSize, 'n');
       const std::string error = AsUser(c.Writer, {c.Writer}, [&] {
-        AtomicWriteFile(dir / "Project.VX", std::string(c.NewSize, 'n'));
-        return std::string("written");
+        AtomicWriteFile(dir / "Project.VX", fresh);
+        return ListDirectory(std::getenv("HOME") + std::string("/.cache/Pelloran")).empty() ? "written"
+                                                                                            : "a copy";
       });
-      return error + (dir.Read("Project.VX") == old ? "; whole" : "; changed") + "; " +
-             std::to_string(dir.EntryCount()) + " file(s)";
+      const std::string content = dir.Read("Project.VX"), added = std::to_string(dir.EntryCount() - entries);
+      (void)std::system(
+          "(umount $M; fusermount -u $I.mnt; losetup -d $(cat $I.dev); rm -r $I $I.dev $I.mnt) >/dev/null "
+          "2>&1");
+      return error +
+             (content == fresh                         ? "; new; "
+              : content == std::string(160 << 10, 'o') ? "; whole; "
+                                                       : "; ") +
+             added;
     });
-    EXPECT_EQ(outcome, "Stream-Schreibfehler; whole; 1 file(s)");
+    EXPECT_EQ(outcome, c.Outcome);
   }
 }
 
