@@ -226,8 +226,23 @@ void TVexForm::PaintSkin() {
       target->SetSize(FW, FH);
       skin->DrawTo(target, Rect(0, 0, FW - 1, FH - 1));
     }
+    if (FHoldsControls && FRegionMode == 4) ShowFaceWhereCut(target);
   }
   target->Changed();
+}
+
+void TVexForm::ShowFaceWhereCut(TBitmap32* Target) const {
+  // The shape cuts these pixels away, except where it holds a control: a control that lets the window's
+  // face show through (a transparent label) shows the window's colour there, not whatever the cut-away
+  // pixels of the skin hold. Their alpha stays, and so does the shape.
+  const TColor32 face = Color32FromTColor(Color()) & 0x00FFFFFFu;
+  const bool all = FAlphaThreshold > 255;
+  const TColor32 below = static_cast<TColor32>(std::clamp(FAlphaThreshold, 0, 255)) << 24;
+  for (int y = 0; y < Target->Height(); ++y) {
+    TColor32* row = Target->ScanLine(y);
+    for (int x = 0; x < Target->Width(); ++x)
+      if (all || row[x] < below) row[x] = (row[x] & 0xFF000000u) | face;
+  }
 }
 
 HRGN TVexForm::CreateSkinRegion() {

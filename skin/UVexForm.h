@@ -92,6 +92,8 @@ class TVexForm : public TZForm {
   [[nodiscard]] virtual bool ShapeHolds(const TControl* /*Control*/) const { return true; }
 
  private:
+  // Gives the pixels of Target that the shape cuts away the window's colour.
+  void ShowFaceWhereCut(TBitmap32* Target) const;
   // Adds the held controls to Region (which it takes over) in one step; returns the result.
   [[nodiscard]] HRGN WithHeldControls(HRGN Region);
   void UpdateScale();

@@ -128,6 +128,8 @@ class TProgram {
 // Files.
 [[nodiscard]] std::string ReadFile(const std::string& Path);
 [[nodiscard]] bool WaitFile(const std::string& Path, int TimeoutMs = 20000);
+// The colour of a pixel of a 24-bit BMP file, 0xRRGGBB (0 outside it).
+[[nodiscard]] uint32_t BmpPixel(const std::string& Path, int X, int Y);
 // A fresh folder below the system's temporary folder, removed with the object.
 class TTempDir {
  public:
