@@ -525,6 +525,12 @@ TEST(BuilderFlowsOddSkin, EveryButtonIsInsideAndExitEnds) {
     RewriteKeys(folder / "Config.VX", v.Global, v.Web);
     TProgram browser(folder / "Builder", folder.Path(), {}, folder / "builder.log");
     TWindow window = X.WaitWindow("Builder", 120000);
+    ASSERT_TRUE(WaitFor([&] {
+      window = X.Now(window);
+      return window.X >= 0 && window.Y >= 0 && window.X + window.Width <= X.ScreenWidth() &&
+             window.Y + window.Height <= X.ScreenHeight();
+    })) << "off the screen: "
+        << window.Width << " x " << window.Height << " at " << window.X << "," << window.Y;
     ASSERT_TRUE(WaitFor(
         [&] {
           window = X.Now(window);
@@ -532,9 +538,6 @@ TEST(BuilderFlowsOddSkin, EveryButtonIsInsideAndExitEnds) {
         },
         120000))
         << "the start page";
-    EXPECT_TRUE(window.X >= 0 && window.Y >= 0 && window.X + window.Width <= X.ScreenWidth() &&
-                window.Y + window.Height <= X.ScreenHeight())
-        << "off the screen at " << window.X << "," << window.Y;
     if (v.Global.count("Width") == 0) {
       const TSection global = SectionOf(project, "Global");
       EXPECT_EQ(window.Width, v.Shown.Width > 0 ? v.Shown.Width : IntOf(global, "Width"));
