@@ -1,7 +1,6 @@
 #include "runtime/VXBuilder.h"
 
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdlib>
@@ -123,9 +122,9 @@ TSize BoundedWindowSize(TSize Wanted, TSize Minimum) {
 namespace {
 
 // The coordinates of a layout as ranks 0 .. Range - 1 that keep their order: the coordinates less their
-// least where they span a window's range (always, for a project's places), else their places among the
-// distinct values. So the sweeps below sort by counting and look up neighbours in bitmaps, each step
-// taking the same time however many controls there are.
+// least where they span no more than a few ranks per control (always, for a project's places and many
+// controls), else their places among the distinct values. So the sweeps below sort by counting and look
+// up neighbours in bitmaps, each step taking the same time however many controls there are.
 class TCoordinates {
  public:
   explicit TCoordinates(const std::vector<TPlacedControl>& Placed) {
@@ -137,7 +136,7 @@ class TCoordinates {
       }
     FLeast = Placed.empty() ? 0 : lo;
     const int64_t span = Placed.empty() ? 1 : int64_t{hi} - lo + 1;
-    if (span <= kDirectRange) {
+    if (span <= std::max<int64_t>(kDirectRange, 8 * int64_t(Placed.size()))) {
       FRange = static_cast<int>(span);
       return;
     }
@@ -155,7 +154,7 @@ class TCoordinates {
   [[nodiscard]] int Value(int Rank) const { return FValues.empty() ? Rank + FLeast : FValues[size_t(Rank)]; }
 
  private:
-  static constexpr int64_t kDirectRange = int64_t{1} << 18;
+  static constexpr int64_t kDirectRange = 4096;
   int FLeast = 0;
   int FRange = 0;
   std::vector<int> FValues;  // the distinct values, where they spread wider
@@ -227,33 +226,6 @@ struct TEntry {
   [[nodiscard]] bool FlatAcross() const { return (Held & kFlatAcross) != 0; }
 };
 
-// The buffers of the sweeps along both axes, taken once: the controls by their near edges across the
-// axis (at one coordinate those of no extent across first), by their far edges across it, and room for a
-// sort.
-struct TSweepBuffers {
-  std::vector<TEntry> ByNear, ByFar, Scratch;
-};
-
-// Puts Entries in the order of their keys (below Range; equal keys keep their order), so that the sweeps
-// read them one after another. They are sorted by counting, a digit of 13 bits at a time (one pass for the
-// coordinates of any window): each pass writes to at most 8192 places at once, which the processor's
-// caches hold however many entries there are.
-void Sort(std::vector<TEntry>& Entries, std::vector<TEntry>& Scratch, int Range) {
-  constexpr int kDigit = 13;
-  constexpr int kMask = (1 << kDigit) - 1;
-  Scratch.resize(Entries.size());
-  const int bits = static_cast<int>(std::bit_width(static_cast<unsigned>(Range)));
-  for (int shift = 0; shift < bits; shift += kDigit) {
-    std::vector<size_t> first(kMask + 2);
-    for (const TEntry& e : Entries)
-      ++first[size_t((e.Key >> shift) & kMask) + 1];
-    std::partial_sum(first.begin(), first.end(), first.begin());
-    for (const TEntry& e : Entries)
-      Scratch[first[size_t((e.Key >> shift) & kMask)]++] = e;
-    Entries.swap(Scratch);
-  }
-}
-
 // The least room along the axis between a control that stays and one beyond it that follows the far
 // edge, over the pairs a sweep brings together: controls staying are kept by their far edges, those
 // following by their near edges, and each control looks up its closest partner among them.
@@ -278,52 +250,76 @@ struct TPartners {
   }
 };
 
+// The controls of Placed as the sweeps along one axis (X: the width) meet them: by their near edges
+// across the axis (at one coordinate those of no extent across first: Key is twice the rank, plus one for
+// the others) and by their far edges across it.
+struct TSweep {
+  std::vector<TEntry> ByNear, ByFar;
+};
+
+// The two entries of a control: keyed by its near and by its far edge across the axis.
+std::pair<TEntry, TEntry> EntriesOf(const TPlacedControl& P, const TCoordinates& C, bool X) {
+  const TRect& b = P.Bounds;
+  const int nearAcross = C.Rank(X ? b.Top : b.Left), farAcross = C.Rank(X ? b.Bottom : b.Right);
+  const auto held =
+      static_cast<uint8_t>((P.Anchors.Contains(X ? akLeft : akTop) ? TEntry::kNear : 0) |
+                           (P.Anchors.Contains(X ? akRight : akBottom) ? TEntry::kFar : 0) |
+                           (P.Anchors.Contains(X ? akTop : akLeft) ? TEntry::kNearAcross : 0) |
+                           (P.Anchors.Contains(X ? akBottom : akRight) ? TEntry::kFarAcross : 0) |
+                           (nearAcross == farAcross ? TEntry::kFlatAcross : 0));
+  const int near = C.Rank(X ? b.Left : b.Top), far = C.Rank(X ? b.Right : b.Bottom);
+  return {{2 * nearAcross + (nearAcross == farAcross ? 0 : 1), near, far, held},
+          {farAcross, near, far, held}};
+}
+
+// Fills S for the axis, sorted by counting: a pass that counts the keys, then one that puts each entry in
+// its place.
+void Arrange(const std::vector<TPlacedControl>& Placed, const TCoordinates& C, bool X, TSweep& S) {
+  std::vector<uint32_t> nearFirst(2 * size_t(C.Range()) + 1), farFirst(size_t(C.Range()) + 1);
+  for (const TPlacedControl& p : Placed) {
+    const auto [byNear, byFar] = EntriesOf(p, C, X);
+    ++nearFirst[size_t(byNear.Key) + 1];
+    ++farFirst[size_t(byFar.Key) + 1];
+  }
+  std::partial_sum(nearFirst.begin(), nearFirst.end(), nearFirst.begin());
+  std::partial_sum(farFirst.begin(), farFirst.end(), farFirst.begin());
+  S.ByNear.resize(Placed.size());
+  S.ByFar.resize(Placed.size());
+  for (const TPlacedControl& p : Placed) {
+    const auto [byNear, byFar] = EntriesOf(p, C, X);
+    S.ByNear[nearFirst[size_t(byNear.Key)]++] = byNear;
+    S.ByFar[farFirst[size_t(byFar.Key)]++] = byFar;
+  }
+}
+
 // The least extent along the axis (X: the width) of a window laid out at Extent that holds every control.
 int HoldingExtent(const std::vector<TPlacedControl>& Placed, const TCoordinates& C, bool X, int Extent,
-                  TSweepBuffers& B) {
-  std::vector<TEntry>& byNear = B.ByNear;
-  std::vector<TEntry>& byFar = B.ByFar;
-  byNear.clear();
-  byFar.clear();
+                  TSweep& S) {
   int need = 0;
   for (const TPlacedControl& p : Placed) {
-    const TRect& b = p.Bounds;
-    const int near = X ? b.Left : b.Top, far = X ? b.Right : b.Bottom;
-    const int nearAcross = C.Rank(X ? b.Top : b.Left), farAcross = C.Rank(X ? b.Bottom : b.Right);
+    const int near = X ? p.Bounds.Left : p.Bounds.Top, far = X ? p.Bounds.Right : p.Bounds.Bottom;
     const bool heldNear = p.Anchors.Contains(X ? akLeft : akTop),
                heldFar = p.Anchors.Contains(X ? akRight : akBottom);
     need = std::max(need, heldNear && heldFar ? near : heldFar ? Extent - near : far);
-    const auto held =
-        static_cast<uint8_t>((heldNear ? TEntry::kNear : 0) | (heldFar ? TEntry::kFar : 0) |
-                             (p.Anchors.Contains(X ? akTop : akLeft) ? TEntry::kNearAcross : 0) |
-                             (p.Anchors.Contains(X ? akBottom : akRight) ? TEntry::kFarAcross : 0) |
-                             (nearAcross == farAcross ? TEntry::kFlatAcross : 0));
-    byNear.push_back({2 * nearAcross + (nearAcross == farAcross ? 0 : 1), C.Rank(near), C.Rank(far), held});
-    byFar.push_back({farAcross, C.Rank(near), C.Rank(far), held});
   }
-  Sort(byNear, B.Scratch, 2 * C.Range());
-  Sort(byFar, B.Scratch, C.Range());
-  // The pairs that overlap across the axis: each control meets those whose span across it starts in. One
-  // of no extent across meets only the spans that hold it strictly inside, and is not kept.
-  TPartners active(C);
-  size_t ended = 0;
-  for (const TEntry& e : byNear) {
-    for (; ended < byFar.size() && byFar[ended].Key <= e.Key / 2; ++ended)
-      if (!byFar[ended].FlatAcross()) active.Remove(byFar[ended]);
-    active.Meet(e);
-    if (!e.FlatAcross()) active.Add(e);
+  Arrange(Placed, C, X, S);
+  // One sweep across the axis over two kinds of pairs. Those that overlap across it: each control meets
+  // those whose span across it starts in (one of no extent across meets only the spans that hold it
+  // strictly inside, and is not kept). Those that come together across it as the window shrinks that
+  // way too: one staying across it, the other beyond it following the far edge.
+  TPartners overlapping(C), approaching(C);
+  size_t passed = 0;
+  for (const TEntry& e : S.ByNear) {
+    for (; passed < S.ByFar.size() && S.ByFar[passed].Key <= e.Key / 2; ++passed) {
+      const TEntry& done = S.ByFar[passed];
+      if (!done.FlatAcross()) overlapping.Remove(done);
+      if (done.StaysAcross()) approaching.Add(done);
+    }
+    overlapping.Meet(e);
+    if (!e.FlatAcross()) overlapping.Add(e);
+    if (e.FollowsAcross()) approaching.Meet(e);
   }
-  // The pairs that come together across the axis as the window shrinks that way too: one staying across
-  // it, the other beyond it following the far edge.
-  TPartners passed(C);
-  size_t above = 0;
-  for (const TEntry& e : byNear) {
-    if (!e.FollowsAcross()) continue;
-    for (; above < byFar.size() && byFar[above].Key <= e.Key / 2; ++above)
-      if (byFar[above].StaysAcross()) passed.Add(byFar[above]);
-    passed.Meet(e);
-  }
-  const int gap = std::min(active.Gap, passed.Gap);
+  const int gap = std::min(overlapping.Gap, approaching.Gap);
   return gap == std::numeric_limits<int>::max() ? need : std::max(need, Extent - gap);
 }
 
@@ -331,11 +327,9 @@ int HoldingExtent(const std::vector<TPlacedControl>& Placed, const TCoordinates&
 
 TSize HoldingSize(const std::vector<TPlacedControl>& Placed, TSize Laid) {
   const TCoordinates c(Placed);
-  TSweepBuffers buffers;
-  for (std::vector<TEntry>* b : {&buffers.ByNear, &buffers.ByFar, &buffers.Scratch})
-    b->reserve(Placed.size());
-  const int width = HoldingExtent(Placed, c, true, Laid.cx, buffers);
-  return {width, HoldingExtent(Placed, c, false, Laid.cy, buffers)};
+  TSweep sweep;
+  const int width = HoldingExtent(Placed, c, true, Laid.cx, sweep);
+  return {width, HoldingExtent(Placed, c, false, Laid.cy, sweep)};
 }
 
 std::string ExpandExeRelative(const std::string& Address, const std::string& ExeFolder) {

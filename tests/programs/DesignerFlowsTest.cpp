@@ -9,7 +9,6 @@
 #include <fstream>
 #include <memory>
 #include <span>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 
@@ -382,65 +381,43 @@ TEST_F(DesignerFlows, AProjectPlacedOffTheDesktopOpensInReach) {
   Reselect({surface.Width - 50, kLabelAt.Y});
 }
 
-// The sample browser with its Home button far beyond the skin's right edge and its page title above the
-// skin: Folder/Config.VX for the runtime program beside it, and Project, the same with every media file
-// by its full path, for the designer.
-void PlaceBeyondTheSkin(const std::string& Folder, const std::string& Project) {
-  std::vector<std::string> lines;
-  std::istringstream in(ReadFile(Folder + "/Config.VX"));
-  for (std::string line; std::getline(in, line);)
-    lines.push_back(!line.empty() && line.back() == '\r' ? line.substr(0, line.size() - 1) : line);
-  size_t section = 0;
-  for (size_t i = 0; i < lines.size(); ++i) {
-    if (lines[i].rfind("Object=", 0) == 0) section = i;
-    if (lines[i] == "Pressaction=Navigate to target")
-      for (size_t k = section; k < i; ++k)
-        if (lines[k].rfind("Left=", 0) == 0) lines[k] = "Left=3000";
-    if (lines[section] == "Object=Label" && lines[i].rfind("Top=", 0) == 0) lines[i] = "Top=-400";
-  }
-  std::ofstream config(Folder + "/Config.VX", std::ios::binary | std::ios::trunc);
-  std::ofstream project(Project, std::ios::binary | std::ios::trunc);
-  for (const std::string& line : lines) {
-    config << line << "\n";
-    // Media names: whole lines of the media lists, or values.
-    const size_t eq = line.find('=');
-    const size_t name = line.rfind("VX", 0) == 0                                        ? 0
-                        : eq != std::string::npos && line.compare(eq + 1, 2, "VX") == 0 ? eq + 1
-                                                                                        : std::string::npos;
-    project << (name == std::string::npos ? line : line.substr(0, name) + Folder + "/" + line.substr(name))
-            << "\n";
-  }
-}
-
-// A project with elements beyond its skin: the designer's open brings them onto the skin's nearest edge,
-// counts that as a change (Save is enabled) and says so in its status; a save without edits writes the
-// places shown; the test run and the runtime program on the original file show them where the surface
-// does (Home keeps its place at the window's left, as it is anchored).
+// A project with elements beyond its skin (the sample's): the designer's open brings them onto the skin's
+// nearest edge, counts that as a change (Save is enabled) and says so in its status; a save without edits
+// writes the places shown; the test run and the runtime program on the original file show them where
+// the surface does (the button anchored at the window's left).
 TEST_F(DesignerFlows, ElementsBeyondTheSkinOpenOnItAndRunWhereTheSurfaceShows) {
   const std::string folder = Work / "browser";
-  fs::copy(PELLORAN_TEST_SAMPLE_DIR, folder, fs::copy_options::recursive);
-  fs::copy_file(std::string(PELLORAN_TEST_APP_DIR) + "/Builder", folder + "/Builder",
-                fs::copy_options::overwrite_existing);
-  PlaceBeyondTheSkin(folder, Work / "far.VX");
+  fs::copy(PELLORAN_TEST_SAMPLE_DIR, folder, fs::copy_options::recursive);  // with its program
   const std::vector<TSection> sample = ReadProject(folder + "/Config.VX");
-  std::string home;
-  for (const TSection& s : sample)
-    if (s.Kind == "Button" && s.Values.at("Pressaction") == "Navigate to target")
-      home = folder + "/" + s.Values.at("Mask");
-  // The sample's skin is 640 wide, Home 34 x 34 at the top 13: its right-hand part, clear of Exit.
-  const int homeLeft = 640 - 34, homeTop = 13;
-  const uint32_t homePixel = BmpPixel(home, 28, 17);
-  auto showsHome = [&](const TWindow& Window) {
+  const std::string skin = SectionOf(sample, "Web").Values.at("Bitmap");
+  const std::string picture = SectionOf(sample, "Button").Values.at("Mask");  // 34 x 34
+  // Media named from Prefix: the runtime program's folder, or the full paths of a designer's project.
+  auto project = [&](const std::string& Prefix) {
+    return "Pelloran=V1.2\nObject=Bitmaps\n" + Prefix + skin + "\n" + Prefix + picture +
+           "\nend\nObject=Global\nWidth=900\nHeight=640\nend\nObject=Web\nTop=110\nLeft=14\nWidth=612\n"
+           "Height=300\nBitmap=" +
+           Prefix + skin +
+           "\nInvisibleColor=16711935\nend\nObject=Button\nTop=13\n"
+           "Left=3000\nMask=" +
+           Prefix + picture + "\nTouched=" + Prefix + picture + "\nPressed=" + Prefix + picture +
+           "\nPressaction=Refresh\nend\nObject=Label\nTop=-400\nLeft=262\nWidth=196\nend\n";
+  };
+  std::ofstream(folder + "/Config.VX", std::ios::binary | std::ios::trunc) << project("");
+  std::ofstream(Work / "far.VX", std::ios::binary) << project(folder + "/");
+  // The skin is 640 wide: the button comes to 606; its picture's right-hand part is looked for.
+  const int buttonLeft = 640 - 34;
+  const uint32_t buttonPixel = BmpPixel(folder + "/" + picture, 28, 17);
+  auto showsButton = [&](const TWindow& Window) {
     return WaitFor([&] {
       const TWindow now = X.Now(Window);
-      return X.Pixel(now.ScreenX(homeLeft + 28), now.ScreenY(homeTop + 17)) == homePixel;
+      return X.Pixel(now.ScreenX(buttonLeft + 28), now.ScreenY(13 + 17)) == buttonPixel;
     });
   };
   ClickMain(kOpen);
   AnswerFileDialog(kOpenDialog, Work / "far.VX", false);
   WaitDesignWindows();
   X.Move(0, 0);
-  EXPECT_TRUE(showsHome(Surface)) << "on the surface";
+  EXPECT_TRUE(showsButton(Surface)) << "on the surface";
   // The status (amber words beside the title) tells of the move.
   const TWindow main = X.Now(Main);
   int words = 0;
@@ -450,17 +427,13 @@ TEST_F(DesignerFlows, ElementsBeyondTheSkinOpenOnItAndRunWhereTheSurfaceShows) {
   EXPECT_GT(words, 0) << "no status";
   SaveAs(Work / "moved.VX");
   const std::vector<TSection> moved = ReadProject(Work / "moved.VX");
+  EXPECT_EQ(SectionOf(moved, "Button").Values.at("Left"), std::to_string(buttonLeft));
   EXPECT_EQ(SectionOf(moved, "Label").Values.at("Top"), "0");
-  for (const TSection& s : moved) {
-    if (s.Kind == "Button" && s.Values.at("Pressaction") == "Navigate to target") {
-      EXPECT_EQ(s.Values.at("Left"), std::to_string(homeLeft));
-    }
-  }
   ClickMain(kCheck);
-  EXPECT_TRUE(showsHome(X.WaitWindow("VXBuilder", 60000))) << "in the test run";
+  EXPECT_TRUE(showsButton(X.WaitWindow("VXBuilder", 60000))) << "in the test run";
   ClickMain(kCheck);
   TProgram browser(folder + "/Builder", folder, {}, Work / "builder.log");
-  EXPECT_TRUE(showsHome(X.WaitWindow("Builder", 120000))) << "in the runtime program";
+  EXPECT_TRUE(showsButton(X.WaitWindow("Builder", 120000))) << "in the runtime program";
 }
 
 // The surface of a new project goes left of the kit: with the kit dragged to the desktop's left edge it

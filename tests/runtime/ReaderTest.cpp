@@ -632,14 +632,17 @@ TEST(WindowBounds, HoldingSizeKeepsEveryPairApart) {
   };
   for (int trial = 0; trial < 3000; ++trial) {
     std::vector<TPlacedControl> placed(static_cast<size_t>(any(0, 12)));
+    // Now and then spread over a window's whole coordinate range.
+    const int scale = trial % 4 == 0 ? 400 : 1;
     for (TPlacedControl& p : placed) {
-      const int left = any(0, 60), top = any(0, 60);
-      p.Bounds = Bounds(left, top, any(0, 3) == 0 ? 0 : any(1, 25), any(0, 3) == 0 ? 0 : any(1, 25));
+      const int left = any(0, 60) * scale, top = any(0, 60) * scale;
+      p.Bounds =
+          Bounds(left, top, any(0, 3) == 0 ? 0 : any(1, 25) * scale, any(0, 3) == 0 ? 0 : any(1, 25) * scale);
       const int bits = any(0, 15);
       for (const TAnchorKind k : {akLeft, akTop, akRight, akBottom})
         if (bits & (1 << static_cast<int>(k))) p.Anchors.Include(k);
     }
-    const TSize laid{any(40, 100), any(40, 100)};
+    const TSize laid{any(40, 100) * scale, any(40, 100) * scale};
     const TSize got = HoldingSize(placed, laid);
     ASSERT_EQ(got.cx, need(placed, laid, true)) << "trial " << trial;
     ASSERT_EQ(got.cy, need(placed, laid, false)) << "trial " << trial;
