@@ -434,6 +434,7 @@ void TMainForm::NewProject() {
     CloseProject();
   }
   CreateDocument();
+  SetAction("");  // what the status said of the project before
   const std::string skin = FAppDir + "/Images/VexLand3.Bmp";
   FDocument->Bitmaps()->Add(skin);
   FDocument->Web()->SetBitmap(skin);
