@@ -212,11 +212,11 @@ class TRankSet {
   std::vector<uint64_t> FBits, FWords;
 };
 
-// A control as a sweep across the axis meets it: where (Key, a rank across the axis), its edges along the
-// axis (ranks) and the window edges that hold it along and across.
+// A control as a sweep across the axis meets it: its edges along the axis (ranks) and the window edges
+// that hold it along and across.
 struct TEntry {
   enum : uint8_t { kNear = 1, kFar = 2, kNearAcross = 4, kFarAcross = 8, kFlatAcross = 16 };
-  int Key, Near, Far;
+  int Near, Far;
   uint8_t Held;
   // Along the axis, as the window shrinks: stays where it is, or moves with the far edge.
   [[nodiscard]] bool Stays() const { return (Held & kFar) == 0; }
@@ -250,15 +250,20 @@ struct TPartners {
   }
 };
 
-// The controls of Placed as the sweeps along one axis (X: the width) meet them: by their near edges
-// across the axis (at one coordinate those of no extent across first: Key is twice the rank, plus one for
-// the others) and by their far edges across it.
+// The controls as the sweep along one axis meets them, sorted by counting: by their near edges across
+// the axis (at one coordinate those of no extent across first: the key is twice the rank, plus one for
+// the others) and by their far edges across it. The entries of key k lie from First[k] to First[k + 1].
 struct TSweep {
   std::vector<TEntry> ByNear, ByFar;
+  std::vector<uint32_t> NearFirst, FarFirst;
 };
 
-// The two entries of a control: keyed by its near and by its far edge across the axis.
-std::pair<TEntry, TEntry> EntriesOf(const TPlacedControl& P, const TCoordinates& C, bool X) {
+// A control's entry and its keys by near and by far edge across the axis (X: the width).
+struct TKeyed {
+  TEntry Entry;
+  int NearKey, FarKey;
+};
+TKeyed KeyedOf(const TPlacedControl& P, const TCoordinates& C, bool X) {
   const TRect& b = P.Bounds;
   const int nearAcross = C.Rank(X ? b.Top : b.Left), farAcross = C.Rank(X ? b.Bottom : b.Right);
   const auto held =
@@ -267,57 +272,62 @@ std::pair<TEntry, TEntry> EntriesOf(const TPlacedControl& P, const TCoordinates&
                            (P.Anchors.Contains(X ? akTop : akLeft) ? TEntry::kNearAcross : 0) |
                            (P.Anchors.Contains(X ? akBottom : akRight) ? TEntry::kFarAcross : 0) |
                            (nearAcross == farAcross ? TEntry::kFlatAcross : 0));
-  const int near = C.Rank(X ? b.Left : b.Top), far = C.Rank(X ? b.Right : b.Bottom);
-  return {{2 * nearAcross + (nearAcross == farAcross ? 0 : 1), near, far, held},
-          {farAcross, near, far, held}};
+  return {{C.Rank(X ? b.Left : b.Top), C.Rank(X ? b.Right : b.Bottom), held},
+          2 * nearAcross + (nearAcross == farAcross ? 0 : 1),
+          farAcross};
 }
 
-// Fills S for the axis, sorted by counting: a pass that counts the keys, then one that puts each entry in
-// its place.
-void Arrange(const std::vector<TPlacedControl>& Placed, const TCoordinates& C, bool X, TSweep& S) {
-  std::vector<uint32_t> nearFirst(2 * size_t(C.Range()) + 1), farFirst(size_t(C.Range()) + 1);
+// Fills S for the axis: a pass that counts the keys (and finds the room the controls need along the axis
+// in a window laid out at Extent, returned), then one that puts each entry in its place.
+int Arrange(const std::vector<TPlacedControl>& Placed, const TCoordinates& C, bool X, int Extent, TSweep& S) {
+  S.NearFirst.assign(2 * size_t(C.Range()) + 1, 0);
+  S.FarFirst.assign(size_t(C.Range()) + 1, 0);
+  int need = 0;
   for (const TPlacedControl& p : Placed) {
-    const auto [byNear, byFar] = EntriesOf(p, C, X);
-    ++nearFirst[size_t(byNear.Key) + 1];
-    ++farFirst[size_t(byFar.Key) + 1];
+    const TKeyed k = KeyedOf(p, C, X);
+    ++S.NearFirst[size_t(k.NearKey) + 1];
+    ++S.FarFirst[size_t(k.FarKey) + 1];
+    const int near = C.Value(k.Entry.Near), far = C.Value(k.Entry.Far);
+    const bool heldNear = (k.Entry.Held & TEntry::kNear) != 0, heldFar = !k.Entry.Stays();
+    need = std::max(need, heldNear && heldFar ? near : heldFar ? Extent - near : far);
   }
-  std::partial_sum(nearFirst.begin(), nearFirst.end(), nearFirst.begin());
-  std::partial_sum(farFirst.begin(), farFirst.end(), farFirst.begin());
+  std::partial_sum(S.NearFirst.begin(), S.NearFirst.end(), S.NearFirst.begin());
+  std::partial_sum(S.FarFirst.begin(), S.FarFirst.end(), S.FarFirst.begin());
+  std::vector<uint32_t> nearNext(S.NearFirst.begin(), S.NearFirst.end() - 1);
+  std::vector<uint32_t> farNext(S.FarFirst.begin(), S.FarFirst.end() - 1);
   S.ByNear.resize(Placed.size());
   S.ByFar.resize(Placed.size());
   for (const TPlacedControl& p : Placed) {
-    const auto [byNear, byFar] = EntriesOf(p, C, X);
-    S.ByNear[nearFirst[size_t(byNear.Key)]++] = byNear;
-    S.ByFar[farFirst[size_t(byFar.Key)]++] = byFar;
+    const TKeyed k = KeyedOf(p, C, X);
+    S.ByNear[nearNext[size_t(k.NearKey)]++] = k.Entry;
+    S.ByFar[farNext[size_t(k.FarKey)]++] = k.Entry;
   }
+  return need;
 }
 
 // The least extent along the axis (X: the width) of a window laid out at Extent that holds every control.
 int HoldingExtent(const std::vector<TPlacedControl>& Placed, const TCoordinates& C, bool X, int Extent,
                   TSweep& S) {
-  int need = 0;
-  for (const TPlacedControl& p : Placed) {
-    const int near = X ? p.Bounds.Left : p.Bounds.Top, far = X ? p.Bounds.Right : p.Bounds.Bottom;
-    const bool heldNear = p.Anchors.Contains(X ? akLeft : akTop),
-               heldFar = p.Anchors.Contains(X ? akRight : akBottom);
-    need = std::max(need, heldNear && heldFar ? near : heldFar ? Extent - near : far);
-  }
-  Arrange(Placed, C, X, S);
+  const int need = Arrange(Placed, C, X, Extent, S);
   // One sweep across the axis over two kinds of pairs. Those that overlap across it: each control meets
   // those whose span across it starts in (one of no extent across meets only the spans that hold it
   // strictly inside, and is not kept). Those that come together across it as the window shrinks that
   // way too: one staying across it, the other beyond it following the far edge.
   TPartners overlapping(C), approaching(C);
   size_t passed = 0;
-  for (const TEntry& e : S.ByNear) {
-    for (; passed < S.ByFar.size() && S.ByFar[passed].Key <= e.Key / 2; ++passed) {
+  for (size_t key = 0; key + 1 < S.NearFirst.size(); ++key) {
+    // Every control that ends across the axis where this one starts, or before, has been passed.
+    for (const size_t until = S.FarFirst[key / 2 + 1]; passed < until; ++passed) {
       const TEntry& done = S.ByFar[passed];
       if (!done.FlatAcross()) overlapping.Remove(done);
       if (done.StaysAcross()) approaching.Add(done);
     }
-    overlapping.Meet(e);
-    if (!e.FlatAcross()) overlapping.Add(e);
-    if (e.FollowsAcross()) approaching.Meet(e);
+    for (size_t i = S.NearFirst[key]; i < S.NearFirst[key + 1]; ++i) {
+      const TEntry& e = S.ByNear[i];
+      overlapping.Meet(e);
+      if (!e.FlatAcross()) overlapping.Add(e);
+      if (e.FollowsAcross()) approaching.Meet(e);
+    }
   }
   const int gap = std::min(overlapping.Gap, approaching.Gap);
   return gap == std::numeric_limits<int>::max() ? need : std::max(need, Extent - gap);
