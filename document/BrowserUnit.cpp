@@ -250,7 +250,7 @@ void TCoolBrowser::FormClick(TObject*) {
 
 void TCoolBrowser::FormShow(TObject*) {
   // A place kept from a larger desktop, or one left of a kit at the desktop's left edge, is brought onto
-  // the desktop when the window is placed (as every window's is).
+  // the desktop when the surface is placed (it keeps on the desktop).
   // The one-pixel nudge lays out skin, region and anchored controls for the shown size. The web-view
   // panel is selected once the surface has its own size again: selected while the surface is wider, the
   // window panel would show (and its next write-back store) a web view one pixel wider than it is.

@@ -154,7 +154,8 @@ void ReadProjectSections(const TStrings& Lines, const std::vector<TVXSectionKind
 // Where both readers put an element (the web view, a button, a label, the address field) that a project
 // places at Place on a skin of Skin size: one that lies wholly beyond the skin comes onto it at the
 // nearest edge (wholly on it where it fits), so that the mouse reaches it; one with any part on the skin
-// stays. An element of no width or height counts as one pixel wide or high. The size never changes.
+// stays. An element of no width or height counts as one pixel wide or high. The size never changes. The
+// runtime window brings its controls onto its edges by the same rule when it is cut to the desktop.
 [[nodiscard]] TRect ElementInReach(const TRect& Place, TSize Skin);
 // Whether a skin of Skin size is the one a project's places are made on, so that ElementInReach applies
 // to them: it shows a picture, and the project's web view (Web) fits in it. A skin smaller than that (a
