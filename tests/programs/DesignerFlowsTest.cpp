@@ -391,19 +391,21 @@ TEST_F(DesignerFlows, ElementsBeyondTheSkinOpenOnItAndRunWhereTheSurfaceShows) {
   const std::vector<TSection> sample = ReadProject(folder + "/Config.VX");
   const std::string skin = SectionOf(sample, "Web").Values.at("Bitmap");
   const std::string picture = SectionOf(sample, "Button").Values.at("Mask");  // 34 x 34
-  // Media named from Prefix: the runtime program's folder, or the full paths of a designer's project.
-  auto project = [&](const std::string& Prefix) {
-    return "Pelloran=V1.2\nObject=Bitmaps\n" + Prefix + skin + "\n" + Prefix + picture +
-           "\nend\nObject=Global\nWidth=900\nHeight=640\nend\nObject=Web\nTop=110\nLeft=14\nWidth=612\n"
-           "Height=300\nBitmap=" +
-           Prefix + skin +
-           "\nInvisibleColor=16711935\nend\nObject=Button\nTop=13\n"
-           "Left=3000\nMask=" +
-           Prefix + picture + "\nTouched=" + Prefix + picture + "\nPressed=" + Prefix + picture +
-           "\nPressaction=Refresh\nend\nObject=Label\nTop=-400\nLeft=262\nWidth=196\nend\n";
+  // Media named from "@": the runtime program's folder, or the full paths of a designer's project.
+  const std::string text =
+      "Pelloran=V1.2\nObject=Bitmaps\n@" + skin + "\n@" + picture + "\nend\nObject=Global\nWidth=900\n" +
+      "Height=640\nend\nObject=Web\nTop=110\nLeft=14\nWidth=612\nHeight=300\nBitmap=@" + skin +
+      "\nInvisibleColor=16711935\nend\nObject=Button\nTop=13\nLeft=3000\nMask=@" + picture + "\nTouched=@" +
+      picture + "\nPressed=@" + picture + "\nPressaction=Refresh\nend\nObject=Label\nTop=-400\nLeft=262\n" +
+      "Width=196\nend\n";
+  auto named = [&](const std::string& Prefix) {
+    std::string t = text;
+    for (size_t at = t.find('@'); at != std::string::npos; at = t.find('@', at + Prefix.size()))
+      t.replace(at, 1, Prefix);
+    return t;
   };
-  std::ofstream(folder + "/Config.VX", std::ios::binary | std::ios::trunc) << project("");
-  std::ofstream(Work / "far.VX", std::ios::binary) << project(folder + "/");
+  std::ofstream(folder + "/Config.VX", std::ios::binary | std::ios::trunc) << named("");
+  std::ofstream(Work / "far.VX", std::ios::binary) << named(folder + "/");
   // The skin is 640 wide: the button comes to 606; its picture's right-hand part is looked for.
   const int buttonLeft = 640 - 34;
   const uint32_t buttonPixel = BmpPixel(folder + "/" + picture, 28, 17);
