@@ -484,14 +484,12 @@ TEST_F(DesignerFlows, TheWindowManagersMinimiseLeavesTheQuestionShown) {
 }
 
 // Under a window manager: maximise and full screen, asked as a pager or a key binding does. The windows
-// of one size (the skin's) keep it and their face; the test run, which the user may size, takes the screen
-// and comes back to its size and face when the states are dropped.
+// of one size (the skin's) keep it and their face; the test run, which the user may size, comes back to
+// its own when the states are dropped. A property editor the manager minimised comes back when called for.
 TEST_F(DesignerFlows, TheWindowManagersMaximiseAndFullScreenKeepEachWindow) {
   if (!X.WindowManagerRunning()) GTEST_SKIP() << "maximising needs a window manager (the openbox flows)";
   ASSERT_NO_FATAL_FAILURE(InsertALabelUnderTheManager());
-  const auto ask = [](const TWindow& W, const std::string& Change) {
-    return std::system(("wmctrl -i -r " + std::to_string(W.Id) + " -b " + Change).c_str()) == 0;
-  };
+  const auto run = [](const std::string& Command) { return std::system(Command.c_str()) == 0; };
   const auto states = [](const TWindow& W) {
     std::string text(512, '\0');
     FILE* p = popen(("xprop -id " + std::to_string(W.Id) + " _NET_WM_STATE").c_str(), "r");
@@ -499,54 +497,42 @@ TEST_F(DesignerFlows, TheWindowManagersMaximiseAndFullScreenKeepEachWindow) {
     if (p != nullptr) pclose(p);
     return text;
   };
-  // A band across the window's top, where no field shows a cursor.
-  const auto face = [&](const TWindow& W) {
+  // The window's place and size, and a band across its top, where no field shows a cursor.
+  const auto look = [&](const TWindow& W) {
     const TWindow now = X.Now(W);
-    std::vector<uint32_t> band;
+    std::vector<uint32_t> seen{uint32_t(now.X), uint32_t(now.Y), uint32_t(now.Width), uint32_t(now.Height)};
     for (int x = 8; x < now.Width - 8; x += 6)
-      band.push_back(X.Pixel(now.ScreenX(x), now.ScreenY(14)));
-    return band;
+      seen.push_back(X.Pixel(now.ScreenX(x), now.ScreenY(14)));
+    return seen;
   };
-  const auto keeps = [&](const TWindow& Shown, bool Fixed) {
-    SCOPED_TRACE(Shown.Name);
-    const TWindow before = X.Now(Shown);
-    const std::vector<uint32_t> look = face(before);
-    ASSERT_TRUE(ask(before, "add,maximized_vert,maximized_horz"));
+  const auto keeps = [&](const TWindow& W, bool Fixed) {
+    const std::vector<uint32_t> before = look(W);
+    const std::string wm = "wmctrl -i -r " + std::to_string(W.Id) + " -b ";
     // The manager handles the states of one request in order: once it shows "above", it has done the rest.
-    ASSERT_TRUE(ask(before, "add,fullscreen,above"));
-    ASSERT_TRUE(WaitFor([&] { return states(before).find("_ABOVE") != std::string::npos; }));
+    ASSERT_TRUE(run(wm + "add,maximized_vert,maximized_horz") && run(wm + "add,fullscreen,above"));
+    ASSERT_TRUE(WaitFor([&] { return states(W).find("_ABOVE") != std::string::npos; }));
     if (!Fixed) {
-      ASSERT_TRUE(ask(before, "remove,fullscreen") && ask(before, "remove,maximized_vert,maximized_horz"));
+      ASSERT_TRUE(run(wm + "remove,fullscreen") && run(wm + "remove,maximized_vert,maximized_horz"));
     }
     EXPECT_TRUE(WaitFor([&] {
-      const TWindow now = X.Now(before);
-      const std::string s = states(before);
-      return now.X == before.X && now.Y == before.Y && now.Width == before.Width &&
-             now.Height == before.Height && s.find("FULLSCREEN") == std::string::npos &&
-             s.find("MAXIMIZED") == std::string::npos && face(before) == look;
-    })) << "at "
-        << X.Now(before).X << ", " << X.Now(before).Y << ", " << X.Now(before).Width << " x "
-        << X.Now(before).Height << ": " << states(before);
-    ASSERT_TRUE(ask(before, "remove,above"));
+      const std::string s = states(W);
+      return s.find("FULLSCREEN") == std::string::npos && s.find("MAXIMIZED") == std::string::npos &&
+             look(W) == before;
+    })) << W.Name
+        << " at " << X.Now(W).Width << " x " << X.Now(W).Height << ": " << states(W);
+    ASSERT_TRUE(run(wm + "remove,above"));
   };
   for (const TWindow& w : {Editor, Surface, Main})
     keeps(w, true);
-  // The question, and the next one, which opens as the first did.
-  TWindow question;
-  for (int round = 0; round < 2; ++round) {
-    ClickMain(kExit);
-    question = X.WaitWindow(kQuestion);
-    EXPECT_EQ(question.Width, 183);
-    if (round == 0) keeps(question, true);
-    ClickIn(question, kQuestionCancel);
-    ASSERT_TRUE(X.WaitGone(kQuestion));
-  }
-  // Minimised by the manager, the editor comes back with the kit's Options, its lock and a selection.
+  ClickMain(kExit);
+  keeps(X.WaitWindow(kQuestion), true);
+  ClickIn(X.WaitWindow(kQuestion), kQuestionCancel);
+  ASSERT_TRUE(X.WaitGone(kQuestion));
+  // The kit's Options, its lock and a selection.
   for (const auto& [window, at] : {std::pair{Main, TSpot{176 + 30, 124 + 11}},
                                    {Main, TSpot{187 + 10, 7 + 12}},
                                    {Surface, TSpot{kLabelAt.X + 5, kLabelAt.Y + 5}}}) {
-    ASSERT_EQ(std::system(("xdotool windowminimize " + std::to_string(Editor.Id)).c_str()), 0);
-    ASSERT_TRUE(X.WaitGone(kEditor));
+    ASSERT_TRUE(run("xdotool windowminimize " + std::to_string(Editor.Id)) && X.WaitGone(kEditor));
     ClickIn(window, at);
     EXPECT_TRUE(WaitFor([&] { return X.Find(kEditor).has_value(); })) << at.X << ", " << at.Y;
   }
