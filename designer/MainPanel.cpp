@@ -436,6 +436,7 @@ void TMainForm::NewProject() {
     CloseProject();
   }
   CreateDocument();
+  SetAction("");  // what the status said of the project before
   const std::string skin = FAppDir + "/Images/VexLand3.Bmp";
   FDocument->Bitmaps()->Add(skin);
   FDocument->Web()->SetBitmap(skin);
@@ -487,8 +488,11 @@ void TMainForm::OpenProject() {
   }
   FDocumentFile = FProjectPath;
   if (FPropertyForm != nullptr) FPropertyForm->Show();
-  SetModified(false);
-  SetAction("");
+  // Elements that the load brought onto the skin stand elsewhere than the file says: the project is
+  // changed, so Save writes (and Build uses) the places shown, and the status says how many moved.
+  const int moved = FDocument->BroughtIntoReach();
+  SetModified(moved > 0);
+  SetAction(moved > 0 ? IntToStr(moved) + " moved" : "");
 }
 
 bool TMainForm::SaveProject() {

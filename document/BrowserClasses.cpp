@@ -971,11 +971,14 @@ void TVXBrowser::LoadLines(const TStrings& Lines, const std::string& FileName) {
   };
   ReadProjectSections(Lines, ProjectReaderKinds(), h, FileName);
   // A place the skin cannot show (a file written by hand or for a larger skin) would keep an element out
-  // of the mouse's reach: it comes onto the surface.
-  if (SkinShown()) {
-    s->KeepInReach(s->WebSpace);
+  // of the mouse's reach: it comes onto the surface, as the runtime window brings it onto its skin. The
+  // project then differs from its file.
+  FBroughtIntoReach = 0;
+  if (SkinShown() && SkinTakesElements({s->ClientWidth(), s->ClientHeight()}, s->WebSpace->BoundsRect())) {
+    FBroughtIntoReach += s->KeepInReach(s->WebSpace) ? 1 : 0;
     for (int i = 0; i < ComponentCount(); ++i)
-      if (auto* element = dynamic_cast<TVXElement*>(Components(i))) s->KeepInReach(element->ElementControl());
+      if (auto* element = dynamic_cast<TVXElement*>(Components(i)))
+        FBroughtIntoReach += s->KeepInReach(element->ElementControl()) ? 1 : 0;
   }
   s->Show();
   st.Orderer.Apply();

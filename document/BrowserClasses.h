@@ -254,6 +254,8 @@ class TVXBrowser : public TComponent {
   // document is emptied again (no elements, no media, surface hidden), refuses to be saved or built from
   // then on (so the project file is never overwritten with a part of itself), and the error propagates.
   void LoadProject(const std::string& FileName);
+  // How many elements the last load brought onto the skin from places wholly beyond it.
+  [[nodiscard]] int BroughtIntoReach() const { return FBroughtIntoReach; }
   // Writes a runtime folder: the runtime program under Target, the used media under generated names
   // and "Config.VX", all in Target's folder. Every referenced path must be listed. Nothing is written,
   // and one EVXBuildError names the files, when an output (the program, a copy, "Config.VX") is a file
@@ -313,6 +315,7 @@ class TVXBrowser : public TComponent {
   TVXSounds* FSounds = nullptr;
   bool FPickMode = false;
   bool FLoadFailed = false;
+  int FBroughtIntoReach = 0;
   // What the last Web section of the loaded file set: the inner rectangle as the file holds it, the
   // skin it came with and the rectangle the surface made of it (fitted to the picture shown). A skin
   // that cannot be loaded is shown as a stand-in picture, and the file's rectangle fitted to that must

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <tuple>
 
+#include "document/ProjectText.h"
 #include "skin/organicShapeButton.h"
 
 namespace {
@@ -43,7 +44,18 @@ void SetSurfaceBounds(TControl* Control, int Left, int Top, int Width, int Heigh
   Control->SetBounds(Left, Top, Width, Height);
 }
 
-TCoolBrowser::TCoolBrowser(TComponent* AOwner) : TVexForm(AOwner) {}
+TCoolBrowser::TCoolBrowser(TComponent* AOwner) : TVexForm(AOwner) {
+  // The surface shows the browser as it will run: no key colour cuts away an element, and the window
+  // lies on the desktop.
+  HoldControlsInShape();
+  SetKeepOnDesktop(true);
+}
+
+bool TCoolBrowser::ShapeHolds(const TControl* Control) const {
+  // The frame and the guides are the designer's own marks, drawn on the skin as it is.
+  return Control != Shape && Control != LeftShape && Control != RightShape && Control != TopShape &&
+         Control != BottomShape;
+}
 
 TCoolBrowser::~TCoolBrowser() = default;
 
@@ -185,10 +197,11 @@ TControl* TCoolBrowser::ZeroSizedControlAt(int X, int Y, const TControl* Pressed
 }
 
 bool TCoolBrowser::KeepInReach(TControl* Control) {
-  // A control of width or height 0 is reached through the frame around its place.
-  const TRect place =
-      Bounds(Control->Left(), Control->Top(), std::max(Control->Width(), 1), std::max(Control->Height(), 1));
-  const TRect reached = InReach(place, Rect(0, 0, ClientWidth(), ClientHeight()));
+  // The rule the runtime window follows too, so that the test run and the built browser show the
+  // element where the surface does. A control of width or height 0 is reached through the frame around
+  // its place.
+  const TRect place = Control->BoundsRect();
+  const TRect reached = ElementInReach(place, {ClientWidth(), ClientHeight()});
   if (reached == place) return false;
   SetSurfaceBounds(Control, reached.Left, reached.Top, Control->Width(), Control->Height());
   return true;
@@ -236,10 +249,8 @@ void TCoolBrowser::FormClick(TObject*) {
 }
 
 void TCoolBrowser::FormShow(TObject*) {
-  // A place kept in a project made on a larger desktop, or one left of a kit at the desktop's left edge,
-  // may lie wholly off the desktop, out of reach without a window manager: the surface comes onto the
-  // desktop along that axis.
-  SetBoundsRect(InReach(BoundsRect(), Screen->DesktopRect()));
+  // A place kept from a larger desktop, or one left of a kit at the desktop's left edge, is brought onto
+  // the desktop when the surface is placed (it keeps on the desktop).
   // The one-pixel nudge lays out skin, region and anchored controls for the shown size. The web-view
   // panel is selected once the surface has its own size again: selected while the surface is wider, the
   // window panel would show (and its next write-back store) a web view one pixel wider than it is.

@@ -124,6 +124,8 @@ class TCoolBrowser : public TVexForm {
   // surface's document (the designer's main window, which asks its question first) and otherwise
   // leaves the surface shown.
   void WMSysCommand(TMessage& Message) override;
+  // The shape holds every element and the web-view panel.
+  [[nodiscard]] bool ShapeHolds(const TControl* Control) const override;
 
  private:
   [[nodiscard]] bool SelectedIsShapedButton() const;

@@ -297,3 +297,14 @@ const std::vector<TVXSectionKind>& RuntimeReaderKinds() {
                                                  TVXSectionKind::skLabel,   TVXSectionKind::skEdit};
   return kinds;
 }
+
+TRect ElementInReach(const TRect& Place, TSize Skin) {
+  const TRect reached =
+      InReach(Bounds(Place.Left, Place.Top, std::max(Place.Width(), 1), std::max(Place.Height(), 1)),
+              Rect(0, 0, Skin.cx, Skin.cy));
+  return Bounds(reached.Left, reached.Top, Place.Width(), Place.Height());
+}
+
+bool SkinTakesElements(TSize Skin, const TRect& Web) {
+  return Skin.cx > 0 && Skin.cy > 0 && Web.Width() <= Skin.cx && Web.Height() <= Skin.cy;
+}

@@ -5,8 +5,8 @@
 // "end" or the flag line "SOT". A section opens with "Object=<kind>" and runs to the first line that is
 // exactly "end". Keys and values are never trimmed and compare exactly; only the "SOT" line is trimmed.
 // This unit holds the line split, the section kinds and key tables in their written order, a writer
-// that emits them, and the walk over sections that both readers (the designer's load and the runtime's
-// configuration reader) share.
+// that emits them, the walk over sections that both readers (the designer's load and the runtime's
+// configuration reader) share, and the rule both follow for elements placed beyond the skin.
 #pragma once
 
 #include <functional>
@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/rtl/Classes.h"
+#include "platform/rtl/Types.h"
 
 // The text before the first "=" of Line; "" for a line without "=".
 [[nodiscard]] std::string GetKey(const std::string& Line);
@@ -149,3 +150,15 @@ void ReadProjectSections(const TStrings& Lines, const std::vector<TVXSectionKind
 [[nodiscard]] const std::vector<TVXSectionKind>& ProjectReaderKinds();
 // The kinds the runtime's configuration reader reads (all but Sounds).
 [[nodiscard]] const std::vector<TVXSectionKind>& RuntimeReaderKinds();
+
+// Where both readers put an element (the web view, a button, a label, the address field) that a project
+// places at Place on a skin of Skin size: one that lies wholly beyond the skin comes onto it at the
+// nearest edge (wholly on it where it fits), so that the mouse reaches it; one with any part on the skin
+// stays. An element of no width or height counts as one pixel wide or high. The size never changes. The
+// runtime window brings its controls onto its edges by the same rule when it is cut to the desktop.
+[[nodiscard]] TRect ElementInReach(const TRect& Place, TSize Skin);
+// Whether a skin of Skin size is the one a project's places are made on, so that ElementInReach applies
+// to them: it shows a picture, and the project's web view (Web) fits in it. A skin smaller than that (a
+// picture put in the place of the project's own) says nothing of where the elements belong, and they
+// keep their places.
+[[nodiscard]] bool SkinTakesElements(TSize Skin, const TRect& Web);

@@ -1,8 +1,11 @@
 #include "runtime/VXBuilder.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
+#include <numeric>
 #include <set>
 
 #include "document/ProjectText.h"
@@ -118,62 +121,225 @@ TSize BoundedWindowSize(TSize Wanted, TSize Minimum) {
 
 namespace {
 
-// A control along one axis of its window: its near and far edge, and whether the window's near and far
-// edges hold it.
-struct TSpan {
-  int Near, Far;
-  bool HeldNear, HeldFar;
-  // Stays where it is as the window shrinks, or moves along with the far edge.
-  [[nodiscard]] bool Stays() const { return !HeldFar; }
-  [[nodiscard]] bool Follows() const { return HeldFar && !HeldNear; }
+// The coordinates of a layout as ranks 0 .. Range - 1 that keep their order: the coordinates less their
+// least where they span no more than a few ranks per control (always, for a project's places and many
+// controls), else their places among the distinct values. So the sweeps below sort by counting and look
+// up neighbours in bitmaps, each step taking the same time however many controls there are.
+class TCoordinates {
+ public:
+  explicit TCoordinates(const std::vector<TPlacedControl>& Placed) {
+    int lo = std::numeric_limits<int>::max(), hi = std::numeric_limits<int>::min();
+    for (const TPlacedControl& p : Placed)
+      for (const int v : {p.Bounds.Left, p.Bounds.Right, p.Bounds.Top, p.Bounds.Bottom}) {
+        lo = std::min(lo, v);
+        hi = std::max(hi, v);
+      }
+    FLeast = Placed.empty() ? 0 : lo;
+    const int64_t span = Placed.empty() ? 1 : int64_t{hi} - lo + 1;
+    if (span <= std::max<int64_t>(kDirectRange, 8 * int64_t(Placed.size()))) {
+      FRange = static_cast<int>(span);
+      return;
+    }
+    for (const TPlacedControl& p : Placed)
+      FValues.insert(FValues.end(), {p.Bounds.Left, p.Bounds.Right, p.Bounds.Top, p.Bounds.Bottom});
+    std::sort(FValues.begin(), FValues.end());
+    FValues.erase(std::unique(FValues.begin(), FValues.end()), FValues.end());
+    FRange = static_cast<int>(FValues.size());
+  }
+  [[nodiscard]] int Range() const { return FRange; }
+  [[nodiscard]] int Rank(int Value) const {
+    if (FValues.empty()) return Value - FLeast;
+    return static_cast<int>(std::lower_bound(FValues.begin(), FValues.end(), Value) - FValues.begin());
+  }
+  [[nodiscard]] int Value(int Rank) const { return FValues.empty() ? Rank + FLeast : FValues[size_t(Rank)]; }
+
+ private:
+  static constexpr int64_t kDirectRange = 4096;
+  int FLeast = 0;
+  int FRange = 0;
+  std::vector<int> FValues;  // the distinct values, where they spread wider
 };
 
-TSpan SpanX(const TPlacedControl& P) {
-  return {P.Bounds.Left, P.Bounds.Right, P.Anchors.Contains(akLeft), P.Anchors.Contains(akRight)};
-}
-TSpan SpanY(const TPlacedControl& P) {
-  return {P.Bounds.Top, P.Bounds.Bottom, P.Anchors.Contains(akTop), P.Anchors.Contains(akBottom)};
+// A multiset of ranks below Range that finds the next one above or below a rank in a few word steps: a
+// count per rank, a bit per rank in use, and a bit per word in use.
+class TRankSet {
+ public:
+  explicit TRankSet(int Range)
+      : FCounts(size_t(Range)), FBits(size_t(Range + 63) / 64), FWords((FBits.size() + 63) / 64) {}
+  void Insert(int R) {
+    if (FCounts[size_t(R)]++ != 0) return;
+    FBits[size_t(R) / 64] |= Bit(R);
+    FWords[size_t(R) / 4096] |= Bit(R / 64);
+  }
+  void Erase(int R) {
+    if (--FCounts[size_t(R)] != 0) return;
+    FBits[size_t(R) / 64] &= ~Bit(R);
+    if (FBits[size_t(R) / 64] == 0) FWords[size_t(R) / 4096] &= ~Bit(R / 64);
+  }
+  // The least rank in the set not below R; -1 for none.
+  [[nodiscard]] int AtOrAbove(int R) const {
+    const uint64_t here = FBits[size_t(R) / 64] & ~(Bit(R) - 1);
+    if (here != 0) return R / 64 * 64 + std::countr_zero(here);
+    const int word = WordAtOrAbove(R / 64 + 1);
+    return word < 0 ? -1 : word * 64 + std::countr_zero(FBits[size_t(word)]);
+  }
+  // The greatest rank in the set not above R; -1 for none.
+  [[nodiscard]] int AtOrBelow(int R) const {
+    const uint64_t here = FBits[size_t(R) / 64] & (Bit(R) | (Bit(R) - 1));
+    if (here != 0) return R / 64 * 64 + 63 - std::countl_zero(here);
+    const int word = WordAtOrBelow(R / 64 - 1);
+    return word < 0 ? -1 : word * 64 + 63 - std::countl_zero(FBits[size_t(word)]);
+  }
+
+ private:
+  static uint64_t Bit(int R) { return uint64_t{1} << (R % 64); }
+  // The first word in use from W on, the last one up to W; -1 for none.
+  [[nodiscard]] int WordAtOrAbove(int W) const {
+    for (size_t s = size_t(W) / 64; s < FWords.size(); ++s) {
+      const uint64_t bits = FWords[s] & (s == size_t(W) / 64 ? ~(Bit(W) - 1) : ~uint64_t{0});
+      if (bits != 0) return static_cast<int>(s) * 64 + std::countr_zero(bits);
+    }
+    return -1;
+  }
+  [[nodiscard]] int WordAtOrBelow(int W) const {
+    for (int s = W / 64; W >= 0 && s >= 0; --s) {
+      const uint64_t bits = FWords[size_t(s)] & (s == W / 64 ? Bit(W) | (Bit(W) - 1) : ~uint64_t{0});
+      if (bits != 0) return s * 64 + 63 - std::countl_zero(bits);
+    }
+    return -1;
+  }
+  std::vector<int> FCounts;
+  std::vector<uint64_t> FBits, FWords;
+};
+
+// A control as a sweep across the axis meets it: its edges along the axis (ranks) and the window edges
+// that hold it along and across.
+struct TEntry {
+  enum : uint8_t { kNear = 1, kFar = 2, kNearAcross = 4, kFarAcross = 8, kFlatAcross = 16 };
+  int Near, Far;
+  uint8_t Held;
+  // Along the axis, as the window shrinks: stays where it is, or moves with the far edge.
+  [[nodiscard]] bool Stays() const { return (Held & kFar) == 0; }
+  [[nodiscard]] bool Follows() const { return (Held & (kNear | kFar)) == kFar; }
+  [[nodiscard]] bool StaysAcross() const { return (Held & kFarAcross) == 0; }
+  [[nodiscard]] bool FollowsAcross() const { return (Held & (kNearAcross | kFarAcross)) == kFarAcross; }
+  [[nodiscard]] bool FlatAcross() const { return (Held & kFlatAcross) != 0; }
+};
+
+// The least room along the axis between a control that stays and one beyond it that follows the far
+// edge, over the pairs a sweep brings together: controls staying are kept by their far edges, those
+// following by their near edges, and each control looks up its closest partner among them.
+struct TPartners {
+  explicit TPartners(const TCoordinates& C) : Coordinates(C), Fars(C.Range()), Nears(C.Range()) {}
+  const TCoordinates& Coordinates;
+  TRankSet Fars, Nears;
+  int Gap = std::numeric_limits<int>::max();
+  void Meet(const TEntry& E) {
+    const int follower = E.Stays() ? Nears.AtOrAbove(E.Far) : -1;
+    if (follower >= 0) Gap = std::min(Gap, Coordinates.Value(follower) - Coordinates.Value(E.Far));
+    const int stayer = E.Follows() ? Fars.AtOrBelow(E.Near) : -1;
+    if (stayer >= 0) Gap = std::min(Gap, Coordinates.Value(E.Near) - Coordinates.Value(stayer));
+  }
+  void Add(const TEntry& E) {
+    if (E.Stays()) Fars.Insert(E.Far);
+    if (E.Follows()) Nears.Insert(E.Near);
+  }
+  void Remove(const TEntry& E) {
+    if (E.Stays()) Fars.Erase(E.Far);
+    if (E.Follows()) Nears.Erase(E.Near);
+  }
+};
+
+// The controls as the sweep along one axis meets them, sorted by counting: by their near edges across
+// the axis (at one coordinate those of no extent across first: the key is twice the rank, plus one for
+// the others) and by their far edges across it. The entries of key k lie from First[k] to First[k + 1].
+struct TSweep {
+  std::vector<TEntry> ByNear, ByFar;
+  std::vector<uint32_t> NearFirst, FarFirst;
+};
+
+// A control's entry and its keys by near and by far edge across the axis (X: the width).
+struct TKeyed {
+  TEntry Entry;
+  int NearKey, FarKey;
+};
+TKeyed KeyedOf(const TPlacedControl& P, const TCoordinates& C, bool X) {
+  const TRect& b = P.Bounds;
+  const int nearAcross = C.Rank(X ? b.Top : b.Left), farAcross = C.Rank(X ? b.Bottom : b.Right);
+  const auto held =
+      static_cast<uint8_t>((P.Anchors.Contains(X ? akLeft : akTop) ? TEntry::kNear : 0) |
+                           (P.Anchors.Contains(X ? akRight : akBottom) ? TEntry::kFar : 0) |
+                           (P.Anchors.Contains(X ? akTop : akLeft) ? TEntry::kNearAcross : 0) |
+                           (P.Anchors.Contains(X ? akBottom : akRight) ? TEntry::kFarAcross : 0) |
+                           (nearAcross == farAcross ? TEntry::kFlatAcross : 0));
+  return {{C.Rank(X ? b.Left : b.Top), C.Rank(X ? b.Right : b.Bottom), held},
+          2 * nearAcross + (nearAcross == farAcross ? 0 : 1),
+          farAcross};
 }
 
-// Whether the window shrinking brings B, beyond A, onto A.
-bool Approaches(const TSpan& A, const TSpan& B) {
-  return A.Stays() && B.Follows() && A.Far <= B.Near;
+// Fills S for the axis: a pass that counts the keys (and finds the room the controls need along the axis
+// in a window laid out at Extent, returned), then one that puts each entry in its place.
+int Arrange(const std::vector<TPlacedControl>& Placed, const TCoordinates& C, bool X, int Extent, TSweep& S) {
+  S.NearFirst.assign(2 * size_t(C.Range()) + 1, 0);
+  S.FarFirst.assign(size_t(C.Range()) + 1, 0);
+  int need = 0;
+  for (const TPlacedControl& p : Placed) {
+    const TKeyed k = KeyedOf(p, C, X);
+    ++S.NearFirst[size_t(k.NearKey) + 1];
+    ++S.FarFirst[size_t(k.FarKey) + 1];
+    const int near = C.Value(k.Entry.Near), far = C.Value(k.Entry.Far);
+    const bool heldNear = (k.Entry.Held & TEntry::kNear) != 0, heldFar = !k.Entry.Stays();
+    need = std::max(need, heldNear && heldFar ? near : heldFar ? Extent - near : far);
+  }
+  std::partial_sum(S.NearFirst.begin(), S.NearFirst.end(), S.NearFirst.begin());
+  std::partial_sum(S.FarFirst.begin(), S.FarFirst.end(), S.FarFirst.begin());
+  std::vector<uint32_t> nearNext(S.NearFirst.begin(), S.NearFirst.end() - 1);
+  std::vector<uint32_t> farNext(S.FarFirst.begin(), S.FarFirst.end() - 1);
+  S.ByNear.resize(Placed.size());
+  S.ByFar.resize(Placed.size());
+  for (const TPlacedControl& p : Placed) {
+    const TKeyed k = KeyedOf(p, C, X);
+    S.ByNear[nearNext[size_t(k.NearKey)]++] = k.Entry;
+    S.ByFar[farNext[size_t(k.FarKey)]++] = k.Entry;
+  }
+  return need;
 }
 
-// Whether two controls overlap along an axis, or can come to as the window shrinks.
-bool MayMeet(const TSpan& A, const TSpan& B) {
-  return (A.Near < B.Far && B.Near < A.Far) || Approaches(A, B) || Approaches(B, A);
-}
-
-// The least extent of a window laid out at Extent in which B, beyond A, does not cover it.
-int KeepApart(const TSpan& A, const TSpan& B, int Extent) {
-  if (Approaches(A, B)) return Extent - (B.Near - A.Far);
-  if (Approaches(B, A)) return Extent - (A.Near - B.Far);
-  return 0;
+// The least extent along the axis (X: the width) of a window laid out at Extent that holds every control.
+int HoldingExtent(const std::vector<TPlacedControl>& Placed, const TCoordinates& C, bool X, int Extent,
+                  TSweep& S) {
+  const int need = Arrange(Placed, C, X, Extent, S);
+  // One sweep across the axis over two kinds of pairs. Those that overlap across it: each control meets
+  // those whose span across it starts in (one of no extent across meets only the spans that hold it
+  // strictly inside, and is not kept). Those that come together across it as the window shrinks that
+  // way too: one staying across it, the other beyond it following the far edge.
+  TPartners overlapping(C), approaching(C);
+  size_t passed = 0;
+  for (size_t key = 0; key + 1 < S.NearFirst.size(); ++key) {
+    // Every control that ends across the axis where this one starts, or before, has been passed.
+    for (const size_t until = S.FarFirst[key / 2 + 1]; passed < until; ++passed) {
+      const TEntry& done = S.ByFar[passed];
+      if (!done.FlatAcross()) overlapping.Remove(done);
+      if (done.StaysAcross()) approaching.Add(done);
+    }
+    for (size_t i = S.NearFirst[key]; i < S.NearFirst[key + 1]; ++i) {
+      const TEntry& e = S.ByNear[i];
+      overlapping.Meet(e);
+      if (!e.FlatAcross()) overlapping.Add(e);
+      if (e.FollowsAcross()) approaching.Meet(e);
+    }
+  }
+  const int gap = std::min(overlapping.Gap, approaching.Gap);
+  return gap == std::numeric_limits<int>::max() ? need : std::max(need, Extent - gap);
 }
 
 }  // namespace
 
 TSize HoldingSize(const std::vector<TPlacedControl>& Placed, TSize Laid) {
-  // Along one axis: the near edge, the far edge, whether the near and the far side hold the control.
-  auto need = [](int Near, int Far, bool HeldNear, bool HeldFar, int Extent) {
-    if (HeldFar && HeldNear) return Near;
-    if (HeldFar) return Extent - Near;
-    return Far;
-  };
-  TSize size{0, 0};
-  for (size_t i = 0; i < Placed.size(); ++i) {
-    const TSpan x = SpanX(Placed[i]), y = SpanY(Placed[i]);
-    size.cx = std::max(size.cx, need(x.Near, x.Far, x.HeldNear, x.HeldFar, Laid.cx));
-    size.cy = std::max(size.cy, need(y.Near, y.Far, y.HeldNear, y.HeldFar, Laid.cy));
-    // No control moves onto another that it can meet.
-    for (size_t j = i + 1; j < Placed.size(); ++j) {
-      const TSpan ox = SpanX(Placed[j]), oy = SpanY(Placed[j]);
-      if (MayMeet(y, oy)) size.cx = std::max(size.cx, KeepApart(x, ox, Laid.cx));
-      if (MayMeet(x, ox)) size.cy = std::max(size.cy, KeepApart(y, oy, Laid.cy));
-    }
-  }
-  return size;
+  const TCoordinates c(Placed);
+  TSweep sweep;
+  const int width = HoldingExtent(Placed, c, true, Laid.cx, sweep);
+  return {width, HoldingExtent(Placed, c, false, Laid.cy, sweep)};
 }
 
 std::string ExpandExeRelative(const std::string& Address, const std::string& ExeFolder) {
@@ -320,6 +486,7 @@ struct TVXBuilder::TReader {
   // that holds them all lays them out as usual, also where it is larger than a window may be.
   void HoldEveryControl() {
     if (!SkinNamed) return;
+    PlaceInReach();
     int right = W.FWebLeft + W.FWebWidth;
     int bottom = W.FWebTop + W.FWebHeight;
     std::vector<std::pair<TControl*, TRect>> placed;
@@ -334,9 +501,12 @@ struct TVXBuilder::TReader {
       FollowBoundedWindow(placed);
       return;
     }
+    // Never wider or taller than the desktop, whatever the controls reach.
     const int startWidth = W.FStartWidth > 0 ? W.FStartWidth : W.Width();
     const int startHeight = W.FStartHeight > 0 ? W.FStartHeight : W.Height();
-    W.SetBounds(W.Left(), W.Top(), std::max(right, startWidth), std::max(bottom, startHeight));
+    const TRect desktop = Screen->DesktopRect();
+    W.SetBounds(W.Left(), W.Top(), std::min(std::max(right, startWidth), desktop.Width()),
+                std::min(std::max(bottom, startHeight), desktop.Height()));
     std::vector<TPlacedControl> held{{W.WebRect(), {akLeft, akTop, akRight, akBottom}}};
     for (const auto& [control, bounds] : placed) {
       control->SetBounds(bounds.Left, bounds.Top, bounds.Width(), bounds.Height());
@@ -348,6 +518,25 @@ struct TVXBuilder::TReader {
                                             {0, 0});
     W.Constraints()->SetMinWidth(minimum.cx);
     W.Constraints()->SetMinHeight(minimum.cy);
+  }
+
+  // Elements that a project places wholly beyond a skin that takes them come onto it at the nearest edge,
+  // by the rule the designer follows when it opens the project (in skin pixels, before any anchor moves
+  // them). The address field goes where the designer puts it, by the edit's height, and the list with it.
+  void PlaceInReach() {
+    if (BrokenSkin || !SkinTakesElements(SkinSize, W.WebRect())) return;
+    const TRect web = ElementInReach(W.WebRect(), SkinSize);
+    W.FWebLeft = web.Left;
+    W.FWebTop = web.Top;
+    for (int i = 0; i < W.ControlCount(); ++i) {
+      TControl* c = W.Controls(i);
+      if (c == W.WebBase || c == W.AddressEdit || c == W.AddressCombo || !c->Visible()) continue;
+      c->SetBoundsRect(ElementInReach(c->BoundsRect(), SkinSize));
+    }
+    if (!W.AddressEdit->Visible() && !W.AddressCombo->Visible()) return;
+    const TRect edit = ElementInReach(W.AddressEdit->BoundsRect(), SkinSize);
+    W.AddressEdit->SetBounds(edit.Left, edit.Top, W.AddressEdit->Width(), W.AddressEdit->Height());
+    W.AddressCombo->SetBounds(edit.Left, edit.Top, W.AddressCombo->Width(), W.AddressCombo->Height());
   }
 
   // A skin larger than a window may be: the window took the largest size it may while the controls were
@@ -873,6 +1062,10 @@ TVXBuilder::TVXBuilder(TComponent* AOwner) : TVexForm(AOwner) {
   // Reading a project sets the skin, its settings and the window's size one by one, and showing sets
   // the size again: the skin is drawn and the window cut once, when it is shown.
   DeferSkinUntilShown();
+  // No key colour of the skin cuts away a control that the project places.
+  HoldControlsInShape();
+  // Whatever its placement, the window lies on the desktop.
+  SetKeepOnDesktop(true);
 }
 
 TVXBuilder::~TVXBuilder() {
@@ -970,8 +1163,9 @@ void TVXBuilder::ReadResource() {
 bool TVXBuilder::CanResize(int& NewWidth, int& NewHeight) {
   const TSize bounded =
       BoundedWindowSize({NewWidth, NewHeight}, {Constraints()->MinWidth(), Constraints()->MinHeight()});
-  NewWidth = bounded.cx;
-  NewHeight = bounded.cy;
+  // Once shown, the window is never larger than the desktop.
+  NewWidth = FDesktopSize.cx > 0 ? std::min(bounded.cx, FDesktopSize.cx) : bounded.cx;
+  NewHeight = FDesktopSize.cy > 0 ? std::min(bounded.cy, FDesktopSize.cy) : bounded.cy;
   return TVexForm::CanResize(NewWidth, NewHeight);
 }
 
@@ -984,14 +1178,42 @@ void TVXBuilder::FormCreate(TObject* /*Sender*/) {
   if (Owner() == static_cast<TApplication*>(Application)) ReadConfig("Config.VX");
 }
 
-void TVXBuilder::FormShow(TObject* /*Sender*/) {
+void TVXBuilder::PlaceWebBase(const TRect& Web) {
   // The web view's panel is cut to the window: what lies beyond it is never seen, while a web view
   // larger than its window would still be rendered whole, and then grow with the window's anchors.
-  const int left = std::clamp(FWebLeft, 0, ClientWidth());
-  const int top = std::clamp(FWebTop, 0, ClientHeight());
-  const int right = std::clamp(FWebLeft + FWebWidth, left, ClientWidth());
-  const int bottom = std::clamp(FWebTop + FWebHeight, top, ClientHeight());
+  const int left = std::clamp(Web.Left, 0, ClientWidth());
+  const int top = std::clamp(Web.Top, 0, ClientHeight());
+  const int right = std::clamp(Web.Right, left, ClientWidth());
+  const int bottom = std::clamp(Web.Bottom, top, ClientHeight());
   WebBase->SetBounds(left, top, right - left, bottom - top);
+}
+
+void TVXBuilder::FitOnDesktop() {
+  const TRect desktop = Screen->DesktopRect();
+  FDesktopSize = {desktop.Width(), desktop.Height()};
+  const TSize cut{std::min(Width(), FDesktopSize.cx), std::min(Height(), FDesktopSize.cy)};
+  if (cut == TSize{Width(), Height()}) return;
+  // The window laid out at its size is cut to the desktop: the skin shows as far as it reaches, and the
+  // controls keep their places, those wholly beyond the new edges coming onto them by the rule that
+  // brings an element beyond the skin onto it.
+  std::vector<std::pair<TControl*, TRect>> laid;
+  for (int i = 0; i < ControlCount(); ++i)
+    laid.emplace_back(Controls(i), Controls(i)->BoundsRect());
+  Constraints()->SetMinWidth(std::min(Constraints()->MinWidth(), cut.cx));
+  Constraints()->SetMinHeight(std::min(Constraints()->MinHeight(), cut.cy));
+  SetBounds(Left(), Top(), cut.cx, cut.cy);
+  for (const auto& [control, bounds] : laid) {
+    const TRect place = ElementInReach(bounds, cut);
+    if (control == WebBase)
+      PlaceWebBase(place);
+    else
+      control->SetBoundsRect(place);
+  }
+  FormResize(this);
+}
+
+void TVXBuilder::FormShow(TObject* /*Sender*/) {
+  PlaceWebBase(WebRect());
   WebBase->SetDoubleBuffered(true);
   Web->SetDoubleBuffered(true);
   FOrderer->Apply();
@@ -1000,11 +1222,7 @@ void TVXBuilder::FormShow(TObject* /*Sender*/) {
   if (FStartHeight > 0) SetHeight(FStartHeight);
   SetWidth(Width() + 1);
   SetWidth(Width() - 1);
-  // Placed as designed but wholly off the desktop (a place made on a larger one), the window would be
-  // out of reach without a window manager: it comes onto the desktop along that axis.
-  if (Position() == poDesigned) {
-    SetBoundsRect(InReach(BoundsRect(), Screen->DesktopRect()));
-  }
+  FitOnDesktop();
   if (IsAudibleSound(StartSound->WaveName())) StartSound->Play();
   if (!Trim(FStartpage).empty()) {
     AddressEdit->SetText(FStartpage);

@@ -73,7 +73,7 @@ struct TPlacedControl {
 // as the window shrinks: a control held by its left (top) edge needs room for its right (bottom) edge, one
 // held by its right (bottom) edge room for its distance to that edge, and one held by both, which
 // stretches, room for its left (top) edge. Nor does a control that moves with the right (bottom) edge come
-// onto one that stays, where the two can meet.
+// onto one that stays, where the two can meet. Sweeps over the controls: n log n steps for n controls.
 [[nodiscard]] TSize HoldingSize(const std::vector<TPlacedControl>& Placed, TSize Laid);
 
 class TVXBuilder final : public TVexForm {
@@ -148,7 +148,8 @@ class TVXBuilder final : public TVexForm {
 
  protected:
   void ReadResource() override;
-  // Keeps every size of the window within the bounds of a window (BoundedWindowSize).
+  // Keeps every size of the window within the bounds of a window (BoundedWindowSize) and, once it has
+  // been shown, within the desktop.
   bool CanResize(int& NewWidth, int& NewHeight) override;
   // Clears the references to components that go away (the form's own, while it is destroyed).
   void Notification(TComponent* AComponent, TOperation Operation) override;
@@ -157,6 +158,10 @@ class TVXBuilder final : public TVexForm {
 
  private:
   struct TReader;
+  // Puts the web view's panel at Web, cut to the window.
+  void PlaceWebBase(const TRect& Web);
+  // Cuts a window laid out larger than the desktop to it; from then on no size exceeds the desktop.
+  void FitOnDesktop();
   void NavigateTo(const std::string& Address);
   void DragWindow(TMouseButton Button, WPARAM Command);
   // True when URL (lowered) contains the target of a "Navigate silent" button.
@@ -172,4 +177,5 @@ class TVXBuilder final : public TVexForm {
   bool FEnterPending = false;
   int FStartHeight = 0;
   int FStartWidth = 0;
+  TSize FDesktopSize{0, 0};  // the bound of every size once the window has been shown
 };

@@ -77,9 +77,13 @@ TRect FitInnerRect(const TRect& Inner, TSize SkinSize) {
 std::vector<TSlicePiece> NineSlicePieces(TSize SkinSize, const TRect& Inner, TSize FormSize) {
   const TRect in = ClampInnerRect(Inner, SkinSize);
   const int L = in.Left, T = in.Top, R = in.Right, B = in.Bottom;
-  const int SW = SkinSize.cx, SH = SkinSize.cy, FW = FormSize.cx, FH = FormSize.cy;
-  const int dx = FW - SW;
-  const int dy = FH - SH;
+  const int SW = SkinSize.cx, SH = SkinSize.cy;
+  // A form smaller than the skin's fixed parts shows them laid out at the least size they take (the
+  // middle at no width or height) as far as the form reaches: the pieces are placed for that size and
+  // cut at the form's edges when they are drawn, so that no piece lands on another.
+  const int dx = std::max(FormSize.cx - SW, L - R);
+  const int dy = std::max(FormSize.cy - SH, T - B);
+  const int FW = SW + dx, FH = SH + dy;
   const std::array<TSlicePiece, 9> all = {{
       {Rect(0, 0, L, T), Rect(0, 0, L, T)},
       {Rect(L, 0, R, T), Rect(L, 0, R + dx, T)},
@@ -222,8 +226,23 @@ void TVexForm::PaintSkin() {
       target->SetSize(FW, FH);
       skin->DrawTo(target, Rect(0, 0, FW - 1, FH - 1));
     }
+    if (FHoldsControls && FRegionMode == 4) ShowFaceWhereCut(target);
   }
   target->Changed();
+}
+
+void TVexForm::ShowFaceWhereCut(TBitmap32* Target) const {
+  // The shape cuts these pixels away, except where it holds a control: a control that lets the window's
+  // face show through (a transparent label) shows the window's colour there, not whatever the cut-away
+  // pixels of the skin hold. Their alpha stays, and so does the shape.
+  const TColor32 face = Color32FromTColor(Color()) & 0x00FFFFFFu;
+  const bool all = FAlphaThreshold > 255;
+  const TColor32 below = static_cast<TColor32>(std::clamp(FAlphaThreshold, 0, 255)) << 24;
+  for (int y = 0; y < Target->Height(); ++y) {
+    TColor32* row = Target->ScanLine(y);
+    for (int x = 0; x < Target->Width(); ++x)
+      if (all || row[x] < below) row[x] = (row[x] & 0xFF000000u) | face;
+  }
 }
 
 HRGN TVexForm::CreateSkinRegion() {
@@ -242,7 +261,80 @@ HRGN TVexForm::CreateSkinRegion() {
                          reinterpret_cast<const RGNDATA*>(block.data()));
 }
 
+namespace {
+
+// The message by which a skinned window makes its shape anew once the events at hand are handled.
+constexpr UINT WM_UPDATESHAPE = WM_USER + 0x7E5;
+
+// Appends the rectangles of Region, moved by (Dx, Dy), to Rects.
+void AppendRegionRects(HRGN Region, int Dx, int Dy, std::vector<RECT>& Rects) {
+  const DWORD size = GetRegionData(Region, 0, nullptr);
+  std::vector<uint8_t> block(size);
+  auto* data = reinterpret_cast<RGNDATA*>(block.data());
+  if (size < sizeof(RGNDATAHEADER) || GetRegionData(Region, size, data) != size) return;
+  RGNDATAHEADER header;
+  std::memcpy(&header, block.data(), sizeof header);
+  const size_t first = Rects.size();
+  Rects.resize(first + header.nCount);
+  std::memcpy(Rects.data() + first, block.data() + sizeof header, size_t{header.nCount} * sizeof(RECT));
+  for (size_t i = first; i < Rects.size(); ++i)
+    Rects[i] = Rect(Rects[i].Left + Dx, Rects[i].Top + Dy, Rects[i].Right + Dx, Rects[i].Bottom + Dy);
+}
+
+}  // namespace
+
+HRGN TVexForm::WithHeldControls(HRGN Region) {
+  // An empty region leaves the window whole, controls and all.
+  RECT box;
+  if (!FHoldsControls || GetRgnBox(Region, &box) == NULLREGION) return Region;
+  std::vector<RECT> rects;
+  HRGN own = CreateRectRgn(0, 0, 0, 0);
+  for (int i = 0; i < ControlCount(); ++i) {
+    TControl* c = Controls(i);
+    if (!c->Visible() || !ShapeHolds(c)) continue;
+    auto* windowed = dynamic_cast<TWinControl*>(c);
+    if (windowed != nullptr && GetWindowRgn(windowed, own) != ERROR)
+      AppendRegionRects(own, c->Left(), c->Top(), rects);
+    else
+      rects.push_back(c->BoundsRect());
+  }
+  DeleteObject(own);
+  if (rects.empty()) return Region;
+  // The mode's region and every control's part, united in one step.
+  AppendRegionRects(Region, 0, 0, rects);
+  std::vector<uint8_t> block(sizeof(RGNDATAHEADER) + rects.size() * sizeof(RECT));
+  RGNDATAHEADER header;
+  header.nCount = static_cast<DWORD>(rects.size());
+  header.rcBound = Rect(0, 0, Width(), Height());
+  std::memcpy(block.data(), &header, sizeof header);
+  std::memcpy(block.data() + sizeof header, rects.data(), rects.size() * sizeof(RECT));
+  HRGN united = ExtCreateRegion(nullptr, static_cast<DWORD>(block.size()),
+                                reinterpret_cast<const RGNDATA*>(block.data()));
+  if (united == nullptr) return Region;
+  DeleteObject(Region);
+  return united;
+}
+
+void TVexForm::AlignControls(TControl* AControl, TRect& Rect) {
+  TZForm::AlignControls(AControl, Rect);
+  // A window not made yet takes its shape whole when it gets its first region.
+  if (!FHoldsControls || FShapePending || !HandleAllocated() ||
+      ComponentState().Contains(TComponentStateItem::csLoading) ||
+      (AControl != nullptr && !ShapeHolds(AControl)))
+    return;
+  FShapePending = PostMessage(this, WM_UPDATESHAPE, 0, 0);
+}
+
+void TVexForm::WndProc(TMessage& Message) {
+  if (Message.Msg != WM_UPDATESHAPE) {
+    TZForm::WndProc(Message);
+    return;
+  }
+  if (FShapePending) UpdateRegion();
+}
+
 void TVexForm::UpdateRegion() {
+  FShapePending = false;
   if (FDeferred.Active) {
     FDeferred.Region = true;
     return;
@@ -268,6 +360,7 @@ void TVexForm::UpdateRegion() {
       return;  // no shape for other modes: the window keeps its region
   }
   if (region == nullptr) return;
+  region = WithHeldControls(region);
   // The window takes the region over; when it cannot, the region is ours to free.
   if (SetWindowRgn(Handle(), region, true) == 0) DeleteObject(region);
 }

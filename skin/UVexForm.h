@@ -32,7 +32,8 @@ struct TSlicePiece {
 // painting order (top-left, top, top-right, left, centre, right, bottom-left, bottom, bottom-right).
 // Corners keep their size, edges stretch along one axis, the centre along both; the far edges stop at
 // width - 1 and height - 1. Inner is clamped first, and pieces with an empty source or destination are
-// left out.
+// left out. A form smaller than the skin's fixed parts gets them as for the least size they take, the
+// pieces reaching beyond the form's edges (which cut them when they are drawn).
 [[nodiscard]] std::vector<TSlicePiece> NineSlicePieces(TSize SkinSize, const TRect& Inner, TSize FormSize);
 
 // The skin's region rectangles (in skin coordinates) mapped to a form of FormSize. With Stretch the
@@ -79,8 +80,22 @@ class TVexForm : public TZForm {
   void ReadResource() override;
   void Resize() override;
   void DoShow() override;
+  // A child's bounds or visibility changed: the shape follows once the events at hand are handled.
+  void AlignControls(TControl* AControl, TRect& Rect) override;
+  void WndProc(TMessage& Message) override;
+
+  // Makes the window's shape hold, besides what its region mode cuts, every visible child control that
+  // ShapeHolds names: a rectangle for each, or its own shape where it has one (a shaped button). So no
+  // key colour of the skin cuts away a control that the window places; where the controls lie on the
+  // skin's opaque part, the shape is what the mode cuts.
+  void HoldControlsInShape() { FHoldsControls = true; }
+  [[nodiscard]] virtual bool ShapeHolds(const TControl* /*Control*/) const { return true; }
 
  private:
+  // Gives the pixels of Target that the shape cuts away the window's colour.
+  void ShowFaceWhereCut(TBitmap32* Target) const;
+  // Adds the held controls to Region (which it takes over) in one step; returns the result.
+  [[nodiscard]] HRGN WithHeldControls(HRGN Region);
   void UpdateScale();
   // Gives an empty Bitmap the skin's own picture (what a skin change starts from).
   void CopySkinIntoEmptyBitmap();
@@ -101,6 +116,8 @@ class TVexForm : public TZForm {
   };
   TDeferred FDeferred;
 
+  bool FHoldsControls = false;
+  bool FShapePending = false;  // a shape update is posted and not yet made
   uint8_t FRegionMode = 0;
   float FScaleX = 1.0f;
   float FScaleY = 1.0f;

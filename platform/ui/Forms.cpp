@@ -375,6 +375,15 @@ void TCustomForm::PlaceOnShow() {
     default:
       break;
   }
+  // A place made on a larger desktop, or a centre that a large window overhangs, would leave parts of the
+  // window out of reach, and without a window manager nothing moves it back.
+  if (!FKeepOnDesktop) return;
+  const TRect desktop = Screen->DesktopRect();
+  auto onto = [](int Place, int Extent, int Lo, int Hi) {
+    return std::clamp(Place, Lo, std::max(Lo, Hi - Extent));
+  };
+  SetBounds(onto(Left(), Width(), desktop.Left, desktop.Right),
+            onto(Top(), Height(), desktop.Top, desktop.Bottom), Width(), Height());
 }
 
 void TCustomForm::Show() {

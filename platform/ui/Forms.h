@@ -97,6 +97,10 @@ class TCustomForm : public TScrollingWinControl {
   void SetFormStyle(TFormStyle Value);
   [[nodiscard]] TPosition Position() const { return FPosition; }
   void SetPosition(TPosition Value) { FPosition = Value; }
+  // Whether the window, once placed by its Position, is moved to lie wholly on the desktop where it fits
+  // (a window larger than the desktop at its left and top edges). Off at creation.
+  [[nodiscard]] bool KeepOnDesktop() const { return FKeepOnDesktop; }
+  void SetKeepOnDesktop(bool Value) { FKeepOnDesktop = Value; }
   [[nodiscard]] TWindowState WindowState() const;
   void SetWindowState(TWindowState Value);
   [[nodiscard]] bool KeyPreview() const { return FKeyPreview; }
@@ -184,6 +188,7 @@ class TCustomForm : public TScrollingWinControl {
   // Puts the window back to normal at the form's bounds, once the window system's change is done.
   void TakeBackWindow();
   std::unique_ptr<TCanvas> FCanvas;
+  bool FKeepOnDesktop = false;
   TFormBorderStyle FBorderStyle = bsSizeable;
   TBorderIcons FBorderIcons = {biSystemMenu, biMinimize, biMaximize};
   TFormStyle FFormStyle = fsNormal;

@@ -74,47 +74,30 @@ void RewriteKeys(const std::string& Path, const TKeys& Global, const TKeys& Web)
   std::ofstream(Path, std::ios::binary | std::ios::trunc) << config;
 }
 
-// The colour of a pixel of a 24-bit BMP file, 0xRRGGBB.
-uint32_t BmpPixel(const std::string& Path, int X, int Y) {
-  const std::string file = ReadFile(Path);
-  if (file.size() < 54) return 0;
-  auto field = [&](size_t At) {
-    int32_t v = 0;
-    for (int i = 3; i >= 0; --i)
-      v = (v << 8) | static_cast<uint8_t>(file[At + static_cast<size_t>(i)]);
-    return v;
-  };
-  const int width = field(18), height = field(22);
-  const int row = height > 0 ? height - 1 - Y : Y;
-  const size_t at = static_cast<size_t>(field(10)) + static_cast<size_t>(row) * ((width * 3 + 3) & ~3) +
-                    static_cast<size_t>(X) * 3;
-  if (at + 3 > file.size()) return 0;
-  return static_cast<uint32_t>(static_cast<uint8_t>(file[at + 2])) << 16 |
-         static_cast<uint32_t>(static_cast<uint8_t>(file[at + 1])) << 8 | static_cast<uint8_t>(file[at]);
-}
-
-// A 24-bit BMP file of a square of one colour (0xRRGGBB).
-void WriteSquareBmp(const std::string& Path, int Side, uint32_t Rgb) {
-  const int row = (3 * Side + 3) & ~3;
+// A 24-bit BMP file of Width x Height pixels of one colour (0xRRGGBB); with a Frame of that many pixels,
+// only the frame has the colour and the rest has the sample's key colour (magenta).
+void WriteSkinBmp(const std::string& Path, int Width, int Height, uint32_t Rgb, int Frame = 0) {
+  const int row = (3 * Width + 3) & ~3;
   std::string bmp = "BM";
   auto field = [&](uint32_t V, int Bytes) {
     for (int i = 0; i < Bytes; ++i)
       bmp += static_cast<char>((V >> (8 * i)) & 0xFF);
   };
-  const auto side = static_cast<uint32_t>(Side);
-  field(54 + static_cast<uint32_t>(row) * side, 4);
+  field(54 + static_cast<uint32_t>(row * Height), 4);
   field(0, 4);
   field(54, 4);
   field(40, 4);
-  field(side, 4);
-  field(side, 4);
+  field(static_cast<uint32_t>(Width), 4);
+  field(static_cast<uint32_t>(Height), 4);
   field(1, 2);
   field(24, 2);
   bmp.append(24, '\0');
-  for (int y = 0; y < Side; ++y) {
-    for (int x = 0; x < Side; ++x)
-      field(Rgb, 3);
-    bmp.append(static_cast<size_t>(row - 3 * Side), '\0');
+  for (int y = 0; y < Height; ++y) {
+    for (int x = 0; x < Width; ++x) {
+      const bool inside = Frame > 0 && x >= Frame && y >= Frame && x < Width - Frame && y < Height - Frame;
+      field(inside ? 0xFF00FF : Rgb, 3);
+    }
+    bmp.append(static_cast<size_t>(row - 3 * Width), '\0');
   }
   std::ofstream(Path, std::ios::binary | std::ios::trunc) << bmp;
 }
@@ -480,11 +463,13 @@ TEST(BuilderFlowsBrokenSkin, ReportsThePictureOnceAndStaysUsable) {
 }
 
 // The sample with a skin smaller than what it places (one pixel, at the start size 900 x 640 and at 0 x 0;
-// two pixels) and with an inner rectangle whose edges cross: every button lies inside the window, on the
-// screen and in the window's shape, and shows its picture; a click on Exit, where it shows, ends the
-// program. A skin too small for the project is laid out at the start size (or larger, to hold every
-// control), so every button stands where the project put it; on a skin that holds them, the anchors move
-// them as usual.
+// two pixels), with an inner rectangle whose edges cross, with skins and a web view whose layout needs
+// more than the screen, and with a skin that is key colour but for a 2-pixel frame: the window lies on
+// the screen, every button inside it, on the screen and in the window's shape, and shows its picture; a
+// click on Exit, where it shows, ends the program. A skin too small for the project is laid out at the
+// start size (or larger, to hold every control), so every button stands where the project put it; on a
+// skin that holds them, the anchors move them as usual. A layout larger than the screen is cut to it, the
+// buttons beyond its edges coming onto them.
 TEST(BuilderFlowsOddSkin, EveryButtonIsInsideAndExitEnds) {
   TXSession& X = TXSession::Get();
   if (std::getenv("PELLORAN_FLOWS_WM") != nullptr) {
@@ -492,22 +477,41 @@ TEST(BuilderFlowsOddSkin, EveryButtonIsInsideAndExitEnds) {
   }
   struct TVariant {
     const char* What;
-    int SkinSide;  // a square skin of this side in the sample's frame colour (0: the sample's own)
-    TKeys Global;
-    // The window's size when the buttons are placed (none: the size it shows with, so that they stand
-    // where the project put them).
-    TSize Laid;
+    TSize Skin;     // a skin of this size in the sample's frame colour (none: the sample's own)
+    int Frame = 0;  // and then key colour but for a frame this wide
+    TKeys Global = {}, Web = {};
+    // The window's size when the buttons are placed, the size it is laid out at and the size it shows
+    // with (none: the size it shows with, and the start size).
+    TSize Laid = {}, Layout = {}, Shown = {};
+    bool Drags = true;  // its right edge is face, which drags it
   };
   // Put in order, the crossed inner edges span 2 pixels (600 to 602, 400 to 402): the minimum size, the
-  // skin's fixed parts plus 4, is 642 x 442, the size of the window when the buttons are placed.
+  // skin's fixed parts plus 4, is 642 x 442, the size of the window when the buttons are placed. The
+  // fixed parts of the wide skin need 3802 pixels, of the large one 2202 x 1012: the window is laid out
+  // so and cut to the screen. The web view of 3000 x 3000 is laid out on the screen, down to the least
+  // size that keeps Home clear of Move (1280 - (481 - 229)) and the grip below the address field.
   const TVariant variants[] = {
-      {"a 1 x 1 skin", 1, {}, {}},
-      {"a 1 x 1 skin at 0 x 0", 1, {{"Width", "0"}, {"Height", "0"}}, {}},
-      {"a 2 x 2 skin", 2, {}, {}},
+      {"a 1 x 1 skin", {1, 1}},
+      {"a 1 x 1 skin at 0 x 0", {1, 1}, 0, {{"Width", "0"}, {"Height", "0"}}},
+      {"a 2 x 2 skin", {2, 2}},
       {"crossed inner edges",
+       {},
        0,
        {{"ITop", "400"}, {"ILeft", "600"}, {"IRight", "100"}, {"IBottom", "50"}},
+       {},
        {642, 442}},
+      {"a 4000 x 1 skin", {4000, 1}, 0, {}, {}, {3802, 640}, {3802, 640}, {1280, 640}},
+      {"a skin larger than the screen", {2400, 1300}, 0, {}, {}, {2400, 1300}, {2202, 1012}, {1280, 1012}},
+      {"a 3000 x 3000 web view",
+       {},
+       0,
+       {},
+       {{"Width", "3000"}, {"Height", "3000"}},
+       {1280, 1024},
+       {},
+       {1028, 659},
+       false},
+      {"a ring skin", {640, 440}, 2, {}, {}, {640, 440}, {}, {}, false},
   };
   for (const TVariant& v : variants) {
     SCOPED_TRACE(v.What);
@@ -517,10 +521,16 @@ TEST(BuilderFlowsOddSkin, EveryButtonIsInsideAndExitEnds) {
     const TSection web = SectionOf(project, "Web");
     const std::string skinFile = folder / web.Values.at("Bitmap");
     // The colour of the sample's frame.
-    if (v.SkinSide > 0) WriteSquareBmp(skinFile, v.SkinSide, 0x283b52);
-    RewriteKeys(folder / "Config.VX", v.Global, {});
+    if (v.Skin.Width > 0) WriteSkinBmp(skinFile, v.Skin.Width, v.Skin.Height, 0x283b52, v.Frame);
+    RewriteKeys(folder / "Config.VX", v.Global, v.Web);
     TProgram browser(folder / "Builder", folder.Path(), {}, folder / "builder.log");
     TWindow window = X.WaitWindow("Builder", 120000);
+    ASSERT_TRUE(WaitFor([&] {
+      window = X.Now(window);
+      return window.X >= 0 && window.Y >= 0 && window.X + window.Width <= X.ScreenWidth() &&
+             window.Y + window.Height <= X.ScreenHeight();
+    })) << "off the screen: "
+        << window.Width << " x " << window.Height << " at " << window.X << "," << window.Y;
     ASSERT_TRUE(WaitFor(
         [&] {
           window = X.Now(window);
@@ -529,8 +539,9 @@ TEST(BuilderFlowsOddSkin, EveryButtonIsInsideAndExitEnds) {
         120000))
         << "the start page";
     if (v.Global.count("Width") == 0) {
-      EXPECT_EQ(window.Width, IntOf(SectionOf(project, "Global"), "Width"));
-      EXPECT_EQ(window.Height, IntOf(SectionOf(project, "Global"), "Height"));
+      const TSection global = SectionOf(project, "Global");
+      EXPECT_EQ(window.Width, v.Shown.Width > 0 ? v.Shown.Width : IntOf(global, "Width"));
+      EXPECT_EQ(window.Height, v.Shown.Width > 0 ? v.Shown.Height : IntOf(global, "Height"));
     }
     // The pointer away from the buttons, so that each shows its own picture.
     X.Move(0, 0);
@@ -541,6 +552,12 @@ TEST(BuilderFlowsOddSkin, EveryButtonIsInsideAndExitEnds) {
       });
     };
     const TSize laid = v.Laid.Width > 0 ? v.Laid : TSize{window.Width, window.Height};
+    const TSize layout = v.Layout.Width > 0 ? v.Layout : TSize{window.Width, window.Height};
+    // Along an axis: a button wholly beyond the window's edge comes onto it, wholly where it fits.
+    auto inReach = [](int Place, int Extent, int Window) {
+      return Place < Window && Place + Extent > 0 ? Place
+                                                  : std::clamp(Place, 0, std::max(0, Window - Extent));
+    };
     int exitX = -1, exitY = -1;
     for (const TSection& s : project) {
       if (s.Kind != "Button") continue;
@@ -550,8 +567,10 @@ TEST(BuilderFlowsOddSkin, EveryButtonIsInsideAndExitEnds) {
       const std::string& align = s.Values.at("Alignment");
       const bool right = align.find("right") != std::string::npos;
       const bool bottom = align.rfind("Bottom", 0) == 0;
-      const int left = IntOf(s, "Left") + (right ? window.Width - laid.Width : 0);
-      const int top = IntOf(s, "Top") + (bottom ? window.Height - laid.Height : 0);
+      const int left =
+          inReach(IntOf(s, "Left") + (right ? layout.Width - laid.Width : 0), size.Width, window.Width);
+      const int top =
+          inReach(IntOf(s, "Top") + (bottom ? layout.Height - laid.Height : 0), size.Height, window.Height);
       EXPECT_TRUE(left >= 0 && top >= 0 && left + size.Width <= window.Width &&
                   top + size.Height <= window.Height)
           << "at " << left << "," << top << " in " << window.Width << " x " << window.Height;
@@ -570,15 +589,19 @@ TEST(BuilderFlowsOddSkin, EveryButtonIsInsideAndExitEnds) {
     }
     X.Shot(std::string("OddSkin ") + v.What);
     ASSERT_GE(exitX, 0) << "no Exit button";
-    // The face beside the web view drags the window, also where the skin draws nothing.
-    const int faceX = window.X + window.Width - 6, faceY = window.Y + window.Height / 2;
-    auto movedBy = [&](int Dx, int Dy) {
-      const TWindow now = X.Now(window);
-      return now.X == window.X + Dx && now.Y == window.Y + Dy;
-    };
-    X.Drag(faceX, faceY, faceX - 60, faceY - 40, movedBy);
-    EXPECT_TRUE(WaitFor([&] { return movedBy(-60, -40); })) << "the window follows the mouse";
-    X.Click(exitX - 60, exitY - 40);
+    if (v.Drags) {
+      // The face beside the web view drags the window, also where the skin draws nothing.
+      const int faceX = window.X + window.Width - 6, faceY = window.Y + window.Height / 2;
+      auto movedBy = [&](int Dx, int Dy) {
+        const TWindow now = X.Now(window);
+        return now.X == window.X + Dx && now.Y == window.Y + Dy;
+      };
+      X.Drag(faceX, faceY, faceX - 60, faceY - 40, movedBy);
+      EXPECT_TRUE(WaitFor([&] { return movedBy(-60, -40); })) << "the window follows the mouse";
+      exitX -= 60;
+      exitY -= 40;
+    }
+    X.Click(exitX, exitY);
     EXPECT_TRUE(browser.WaitExit()) << "Exit ends the program";
   }
 }

@@ -382,6 +382,61 @@ TEST_F(DesignerFlows, AProjectPlacedOffTheDesktopOpensInReach) {
   Reselect({surface.Width - 50, kLabelAt.Y});
 }
 
+// A project with elements beyond its skin (the sample's): the designer's open brings them onto the skin's
+// nearest edge, counts that as a change (Save is enabled) and says so in its status; a save without edits
+// writes the places shown; the test run and the runtime program on the original file show them where
+// the surface does (the button anchored at the window's left).
+TEST_F(DesignerFlows, ElementsBeyondTheSkinOpenOnItAndRunWhereTheSurfaceShows) {
+  const std::string folder = Work / "browser";
+  fs::copy(PELLORAN_TEST_SAMPLE_DIR, folder, fs::copy_options::recursive);  // with its program
+  const std::vector<TSection> sample = ReadProject(folder + "/Config.VX");
+  const std::string skin = SectionOf(sample, "Web").Values.at("Bitmap");
+  const std::string picture = SectionOf(sample, "Button").Values.at("Mask");  // 34 x 34
+  // Media named from Prefix: the runtime program's folder, or the full paths of a designer's project.
+  auto project = [&](const std::string& Prefix) {
+    return "Pelloran=V1.2\nObject=Bitmaps\n" + Prefix + skin + "\n" + Prefix + picture +
+           "\nend\nObject=Global\nWidth=900\nHeight=640\nend\nObject=Web\nTop=110\nLeft=14\nWidth=612\n"
+           "Height=300\nBitmap=" +
+           Prefix + skin +
+           "\nInvisibleColor=16711935\nend\nObject=Button\nTop=13\n"
+           "Left=3000\nMask=" +
+           Prefix + picture + "\nTouched=" + Prefix + picture + "\nPressed=" + Prefix + picture +
+           "\nPressaction=Refresh\nend\nObject=Label\nTop=-400\nLeft=262\nWidth=196\nend\n";
+  };
+  std::ofstream(folder + "/Config.VX", std::ios::binary | std::ios::trunc) << project("");
+  std::ofstream(Work / "far.VX", std::ios::binary) << project(folder + "/");
+  // The skin is 640 wide: the button comes to 606; its picture's right-hand part is looked for.
+  const int buttonLeft = 640 - 34;
+  const uint32_t buttonPixel = BmpPixel(folder + "/" + picture, 28, 17);
+  auto showsButton = [&](const TWindow& Window) {
+    return WaitFor([&] {
+      const TWindow now = X.Now(Window);
+      return X.Pixel(now.ScreenX(buttonLeft + 28), now.ScreenY(13 + 17)) == buttonPixel;
+    });
+  };
+  ClickMain(kOpen);
+  AnswerFileDialog(kOpenDialog, Work / "far.VX", false);
+  WaitDesignWindows();
+  X.Move(0, 0);
+  EXPECT_TRUE(showsButton(Surface)) << "on the surface";
+  // The status (amber words beside the title) tells of the move.
+  const TWindow main = X.Now(Main);
+  int words = 0;
+  for (int y = 12; y < 34; y += 2)
+    for (int x = 108; x < 184; x += 2)
+      words += (X.Pixel(main.ScreenX(x), main.ScreenY(y)) >> 16) > 0xC0 ? 1 : 0;
+  EXPECT_GT(words, 0) << "no status";
+  SaveAs(Work / "moved.VX");
+  const std::vector<TSection> moved = ReadProject(Work / "moved.VX");
+  EXPECT_EQ(SectionOf(moved, "Button").Values.at("Left"), std::to_string(buttonLeft));
+  EXPECT_EQ(SectionOf(moved, "Label").Values.at("Top"), "0");
+  ClickMain(kCheck);
+  EXPECT_TRUE(showsButton(X.WaitWindow("VXBuilder", 60000))) << "in the test run";
+  ClickMain(kCheck);
+  TProgram browser(folder + "/Builder", folder, {}, Work / "builder.log");
+  EXPECT_TRUE(showsButton(X.WaitWindow("Builder", 120000))) << "in the runtime program";
+}
+
 // The surface of a new project goes left of the kit: with the kit dragged to the desktop's left edge it
 // shows at that edge, not beyond it.
 TEST_F(DesignerFlows, ANewProjectBesideAKitAtTheLeftEdgeShowsItsSurface) {

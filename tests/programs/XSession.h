@@ -86,7 +86,7 @@ class TXSession {
   void Key(const std::string& Combination);
   void Type(const std::string& Text);
 
-  // The colour the screen shows at a point, 0xRRGGBB.
+  // The colour the screen shows at a point, 0xRRGGBB (0 off the screen).
   [[nodiscard]] uint32_t Pixel(int X, int Y);
   // The screen, as a picture kept in the shot folder (PELLORAN_SHOT_DIR) for a person to look at.
   void Shot(const std::string& Name);
@@ -128,6 +128,8 @@ class TProgram {
 // Files.
 [[nodiscard]] std::string ReadFile(const std::string& Path);
 [[nodiscard]] bool WaitFile(const std::string& Path, int TimeoutMs = 20000);
+// The colour of a pixel of a 24-bit BMP file, 0xRRGGBB (0 outside it).
+[[nodiscard]] uint32_t BmpPixel(const std::string& Path, int X, int Y);
 // A fresh folder below the system's temporary folder, removed with the object.
 class TTempDir {
  public:

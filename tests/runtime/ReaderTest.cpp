@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <random>
 #include <typeinfo>
 
 #include "document/ProjectText.h"
@@ -194,35 +195,42 @@ TEST_F(Reader, StartAndPlacementOptions) {
   EXPECT_EQ(Form->FormStyle(), fsNormal);
 }
 
-// The place a window is shown at: the screen's centre at the start size, or where it was designed, unless
-// that lies wholly off the desktop (a place made on a larger one), which would leave the window out of
-// reach: along that axis it is brought onto the desktop.
+// The place and size a window is shown at: the screen's centre at the start size, or where it was
+// designed, always wholly on the desktop, and never larger than it (a start size beyond the desktop is cut
+// to it, whatever the placement).
 TEST_F(Reader, PlaceOnShow) {
   const int sw = Screen->Width(), sh = Screen->Height();
   ASSERT_EQ(Screen->DesktopRect(), Rect(0, 0, sw, sh)) << "one screen";
   struct Case {
     const char* Position;
-    int Left, Top;            // as designed
-    int ShownLeft, ShownTop;  // once shown (300 x 250)
+    int Left, Top, Width, Height;                      // as designed
+    int ShownLeft, ShownTop, ShownWidth, ShownHeight;  // once shown
   };
   const Case cases[] = {
-      {"Screencenter", 20, 10, (sw - 300) / 2, (sh - 250) / 2},
-      {"Like designed", 20, 10, 20, 10},
-      {"Like designed", -250, -200, -250, -200},
-      {"Like designed", -2000, 10, 0, 10},
-      {"Like designed", 20, -300, 20, 0},
-      {"Like designed", sw, sh + 5, sw - 300, sh - 250},
+      {"Screencenter", 20, 10, 300, 250, (sw - 300) / 2, (sh - 250) / 2, 300, 250},
+      {"Like designed", 20, 10, 300, 250, 20, 10, 300, 250},
+      {"Like designed", -250, -200, 300, 250, 0, 0, 300, 250},
+      {"Like designed", -2000, 10, 300, 250, 0, 10, 300, 250},
+      {"Like designed", 20, -300, 300, 250, 20, 0, 300, 250},
+      {"Like designed", sw - 100, sh + 5, 300, 250, sw - 300, sh - 250, 300, 250},
+      {"Like designed", 20, 10, sw + 700, 250, 0, 10, sw, 250},
+      {"Screencenter", 20, 10, sw + 700, sh + 500, 0, 0, sw, sh},
+      {"Upper left", 20, 10, 300, sh + 500, 24, 0, 300, sh},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.Position << " " << c.Left << "," << c.Top);
+    SCOPED_TRACE(testing::Message() << c.Position << " " << c.Left << "," << c.Top << " " << c.Width << "x"
+                                    << c.Height);
     std::string text = BaseConfig();
     text.replace(text.find("Position=Like designed"), 22, std::string("Position=") + c.Position);
-    text.replace(text.find("Top=10\nLeft=20"), 14,
-                 "Top=" + std::to_string(c.Top) + "\nLeft=" + std::to_string(c.Left));
+    const std::string designed = "Top=10\nLeft=20\nWidth=300\nHeight=250";
+    text.replace(text.find(designed), designed.size(),
+                 "Top=" + std::to_string(c.Top) + "\nLeft=" + std::to_string(c.Left) +
+                     "\nWidth=" + std::to_string(c.Width) + "\nHeight=" + std::to_string(c.Height));
     Load(text);
     Show();
-    EXPECT_EQ(Form->Left(), c.ShownLeft);
-    EXPECT_EQ(Form->Top(), c.ShownTop);
+    EXPECT_EQ(Form->BoundsRect(), Bounds(c.ShownLeft, c.ShownTop, c.ShownWidth, c.ShownHeight));
+    Form->SetBounds(0, 0, sw + 50, sh + 50);
+    EXPECT_EQ(Form->BoundsRect(), Bounds(0, 0, sw, sh)) << "resized beyond the desktop";
   }
 }
 
@@ -583,6 +591,61 @@ TEST(WindowBounds, SizesAreBoundedAndKeepTheMinimum) {
     EXPECT_EQ(got.cx, c.Expected.cx) << c.Wanted.cx << "x" << c.Wanted.cy << " min " << c.Minimum.cx;
     EXPECT_EQ(got.cy, c.Expected.cy) << c.Wanted.cx << "x" << c.Wanted.cy << " min " << c.Minimum.cx;
     EXPECT_LE(int64_t{got.cx} * got.cy, MaxWindowPixels);
+  }
+}
+
+// The least size that holds a layout, against the definition pair by pair: along each axis a control
+// needs room for its far edge (held by the near one), its distance to the far edge (held by that) or its
+// near edge (stretching), and a control following the far edge never comes onto one that stays, where
+// the two overlap across the axis or come together across it as well.
+TEST(WindowBounds, HoldingSizeKeepsEveryPairApart) {
+  struct TSpan1 {
+    int Near, Far;
+    bool HeldNear, HeldFar;
+  };
+  auto need = [](const std::vector<TPlacedControl>& P, TSize Laid, bool X) {
+    auto span = [X](const TPlacedControl& C, bool Along) {
+      return Along == X ? TSpan1{C.Bounds.Left, C.Bounds.Right, C.Anchors.Contains(akLeft),
+                                 C.Anchors.Contains(akRight)}
+                        : TSpan1{C.Bounds.Top, C.Bounds.Bottom, C.Anchors.Contains(akTop),
+                                 C.Anchors.Contains(akBottom)};
+    };
+    auto approaches = [](TSpan1 A, TSpan1 B) {
+      return !A.HeldFar && B.HeldFar && !B.HeldNear && A.Far <= B.Near;
+    };
+    const int extent = X ? Laid.cx : Laid.cy;
+    int n = 0;
+    for (const TPlacedControl& a : P) {
+      const TSpan1 s = span(a, true);
+      n = std::max(n, s.HeldNear && s.HeldFar ? s.Near : s.HeldFar ? extent - s.Near : s.Far);
+      for (const TPlacedControl& b : P) {
+        const TSpan1 t = span(b, true), sa = span(a, false), sb = span(b, false);
+        const bool meet = (sa.Near < sb.Far && sb.Near < sa.Far) || approaches(sa, sb) || approaches(sb, sa);
+        if (meet && approaches(s, t)) n = std::max(n, extent - (t.Near - s.Far));
+      }
+    }
+    return n;
+  };
+  std::mt19937 rng(35);
+  auto any = [&](int Lo, int Hi) {
+    return Lo + static_cast<int>(rng() % static_cast<unsigned>(Hi - Lo + 1));
+  };
+  for (int trial = 0; trial < 3000; ++trial) {
+    std::vector<TPlacedControl> placed(static_cast<size_t>(any(0, 12)));
+    // Now and then spread over a window's whole coordinate range.
+    const int scale = trial % 4 == 0 ? 400 : 1;
+    for (TPlacedControl& p : placed) {
+      const int left = any(0, 60) * scale, top = any(0, 60) * scale;
+      p.Bounds =
+          Bounds(left, top, any(0, 3) == 0 ? 0 : any(1, 25) * scale, any(0, 3) == 0 ? 0 : any(1, 25) * scale);
+      const int bits = any(0, 15);
+      for (const TAnchorKind k : {akLeft, akTop, akRight, akBottom})
+        if (bits & (1 << static_cast<int>(k))) p.Anchors.Include(k);
+    }
+    const TSize laid{any(40, 100) * scale, any(40, 100) * scale};
+    const TSize got = HoldingSize(placed, laid);
+    ASSERT_EQ(got.cx, need(placed, laid, true)) << "trial " << trial;
+    ASSERT_EQ(got.cy, need(placed, laid, false)) << "trial " << trial;
   }
 }
 

@@ -39,10 +39,14 @@ TEST(NineSlicePieces, LargerAndSmallerForms) {
 
 TEST(NineSlicePieces, FormTooSmallForTheMiddleLeavesItOut) {
   // dx = -25: the middle column would have a negative width; its three pieces are left out.
+  // The right-hand pieces follow the left-hand ones, reaching beyond the form, not drawn over them.
   const auto pieces = NineSlicePieces({40, 30}, Rect(10, 8, 30, 20), {15, 30});
   for (const TSlicePiece& p : pieces) {
     EXPECT_LT(p.Dst.Left, p.Dst.Right);
     EXPECT_NE(p.Src.Left, 10) << "a middle piece was kept";
+    if (p.Src.Left == 30) {
+      EXPECT_EQ(p.Dst, Rect(10, p.Dst.Top, 19, p.Dst.Bottom));
+    }
   }
 }
 
