@@ -250,6 +250,8 @@ void TPropertyForm::ReadResource() {
   TVexForm::ReadResource();
   SetName("PropertyForm");
   SetCaption("Properties");
+  // The window has its skin's size: no icons, so the window system offers no maximise and no sizing.
+  SetBorderIcons({});
   SetClientWidth(432);
   SetClientHeight(477);
   Font()->SetName("Comic Sans MS");
@@ -531,7 +533,12 @@ void TPropertyForm::ShowPanel(TPanel* Panel) {
     if (p != Panel) p->SetVisible(false);
   Panel->SetVisible(true);
   Panel->BringToFront();
+  BringBack();
   if (Showing() && Panel->CanFocus()) FocusControl(Panel);
+}
+
+void TPropertyForm::BringBack() {
+  if (Visible() && WindowState() == wsMinimized) SetWindowState(wsNormal);
 }
 
 TPanel* TPropertyForm::CurrentPanel() const {

@@ -155,6 +155,9 @@ class TPropertyForm : public TVexForm {
   void SetDocked(bool Value) { FDocked = Value; }
   // Places the editor 150 pixels below the main window's top, at its left.
   void DockUnderMainWindow();
+  // A window manager may take the shown editor down on its own; the user's next call for it (a panel, the
+  // lock) brings it back.
+  void BringBack();
   [[nodiscard]] const std::string& LastPicturePath() const { return FLastPicturePath; }
   [[nodiscard]] const std::string& LastSoundPath() const { return FLastSoundPath; }
 

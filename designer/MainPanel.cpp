@@ -123,6 +123,8 @@ void TMainForm::ReadResource() {
   TVexForm::ReadResource();
   SetName("MainForm");
   SetCaption("Pelloran's Construction Kit");
+  // The window has its skin's size: no icons, so the window system offers no maximise and no sizing.
+  SetBorderIcons({});
   SetClientWidth(343);
   SetClientHeight(316);
   Font()->SetName("Comic Sans MS");
@@ -618,6 +620,7 @@ void TMainForm::LinkButClick(TObject*) {
   if (FPropertyForm == nullptr) return;
   FPropertyForm->SetDocked(true);
   FPropertyForm->DockUnderMainWindow();
+  FPropertyForm->BringBack();
 }
 
 void TMainForm::StartMoveItemLayer(TObject*, TMouseButton Button, TShiftState, int, int, TCustomLayer*) {

@@ -36,6 +36,8 @@ void TVexMessage::ReadResource() {
   TVexForm::ReadResource();
   SetName("VexMessage");
   SetCaption("VexMessage");
+  // The window has its skin's size: no icons, so the window system offers no maximise and no sizing.
+  SetBorderIcons({});
   Font()->SetName("MS Sans Serif");
   YesBut = MakeButton("YesBut", "Yes", 60, "Yes");
   YesBut->OnClick = [this](TObject* Sender) { YesButClick(Sender); };

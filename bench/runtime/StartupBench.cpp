@@ -1,11 +1,14 @@
 // Start-up of the runtime browser on the sample project against a bare web view of the same start page:
 // the time from starting the process to the start page's load finishing, both under Qt's offscreen
-// platform. Usage: runtime_startup_bench [<builder probe> <bare view> <folder>] [benchmark flags]; without
-// the three, the probe and the bare view beside this program and the build's sample browser folder. The
-// probe is copied into the folder.
+// platform and both on an X server (an Xvfb of its own: the window system users start them on, where
+// drawing a window costs what it costs them). Usage: runtime_startup_bench [<builder probe> <bare view>
+// <folder>] [benchmark flags]; without the three, the probe and the bare view beside this program and the
+// build's sample browser folder. The probe is copied into the folder. Without Xvfb only the offscreen rows
+// run.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,10 +24,39 @@
 namespace {
 
 std::string gProbe, gBare, gFolder;
+// The X server's display (":N"), empty while none runs.
+std::string gDisplay;
 
-// Starts Program with Args in gFolder and returns the seconds until it writes "loaded"; negative when
-// it ends or stays silent for 60 seconds. The process is killed afterwards.
-double TimeToLoaded(const std::string& Program, const std::vector<std::string>& Args) {
+// Starts an Xvfb of its own and returns its process, or -1 (gDisplay then stays empty).
+pid_t StartXServer() {
+  int fd[2];
+  if (pipe(fd) != 0) return -1;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGTERM);  // the server ends with the benchmark, however it ends
+    close(fd[0]);
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    dup2(null, 2);
+    const std::string out = std::to_string(fd[1]);
+    execlp("Xvfb", "Xvfb", "-displayfd", out.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+           static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(fd[1]);
+  char number[16] = {};
+  const ssize_t n = read(fd[0], number, sizeof number - 1);
+  close(fd[0]);
+  if (n <= 0) return -1;
+  gDisplay = ":" + std::string(number, static_cast<size_t>(n - (number[n - 1] == '\n' ? 1 : 0)));
+  return pid;
+}
+
+// Starts Program with Args in gFolder on the Qt platform given ("xcb": gDisplay's server) and returns
+// the seconds until it writes "loaded"; negative when it ends or stays silent for 60 seconds. The process
+// is killed afterwards.
+double TimeToLoaded(const std::string& Program, const std::vector<std::string>& Args,
+                    const char* Platform = "offscreen") {
   int out[2];
   if (pipe(out) != 0) return -1;
   const auto start = std::chrono::steady_clock::now();
@@ -36,6 +68,8 @@ double TimeToLoaded(const std::string& Program, const std::vector<std::string>& 
     close(out[0]);
     close(out[1]);
     if (chdir(gFolder.c_str()) != 0) _exit(127);
+    setenv("QT_QPA_PLATFORM", Platform, 1);
+    setenv("DISPLAY", gDisplay.c_str(), 1);
     std::vector<char*> argv{const_cast<char*>(Program.c_str())};
     for (const std::string& a : Args)
       argv.push_back(const_cast<char*>(a.c_str()));
@@ -67,9 +101,10 @@ double TimeToLoaded(const std::string& Program, const std::vector<std::string>& 
   return seconds;
 }
 
-void Measure(benchmark::State& State, const std::string& Program, const std::vector<std::string>& Args) {
+void Measure(benchmark::State& State, const std::string& Program, const std::vector<std::string>& Args,
+             const char* Platform) {
   for (auto _ : State) {
-    const double s = TimeToLoaded(Program, Args);
+    const double s = TimeToLoaded(Program, Args, Platform);
     if (s < 0) {
       State.SkipWithError("the program did not report a finished load");
       return;
@@ -78,11 +113,18 @@ void Measure(benchmark::State& State, const std::string& Program, const std::vec
   }
 }
 
-void BM_BuilderStartup(benchmark::State& State) {
-  Measure(State, gProbe, {});
+void BM_BuilderStartup(benchmark::State& State, const char* Platform) {
+  Measure(State, gProbe, {}, Platform);
 }
-void BM_BareWebViewStartup(benchmark::State& State) {
-  Measure(State, gBare, {gFolder + "/start.htm"});
+void BM_BareWebViewStartup(benchmark::State& State, const char* Platform) {
+  Measure(State, gBare, {gFolder + "/start.htm"}, Platform);
+}
+
+void Register(const std::string& Name, void (*Bench)(benchmark::State&, const char*), const char* Platform) {
+  benchmark::RegisterBenchmark(Name.c_str(), Bench, Platform)
+      ->UseManualTime()
+      ->Iterations(4)
+      ->Unit(benchmark::kMillisecond);
 }
 
 }  // namespace
@@ -104,21 +146,23 @@ int main(int argc, char** argv) {
   // The probe runs from the browser folder, as a build leaves the program: "#" addresses name its folder.
   gProbe = gFolder + "/BuilderProbe";
   fs::copy_file(probe, gProbe, fs::copy_options::overwrite_existing);
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
   setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
+  const pid_t server = StartXServer();
   // Warm the file caches once for both.
   (void)TimeToLoaded(gBare, {gFolder + "/start.htm"});
   (void)TimeToLoaded(gProbe, {});
-  benchmark::RegisterBenchmark("Startup/BareWebView", BM_BareWebViewStartup)
-      ->UseManualTime()
-      ->Iterations(4)
-      ->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("Startup/Builder", BM_BuilderStartup)
-      ->UseManualTime()
-      ->Iterations(4)
-      ->Unit(benchmark::kMillisecond);
+  Register("Startup/BareWebView", BM_BareWebViewStartup, "offscreen");
+  Register("Startup/Builder", BM_BuilderStartup, "offscreen");
   TableRow("Builder start to start page loaded (bare web view, same page)", "Startup/Builder",
            "Startup/BareWebView", "1.1");
+  if (server > 0) {
+    (void)TimeToLoaded(gBare, {gFolder + "/start.htm"}, "xcb");
+    (void)TimeToLoaded(gProbe, {}, "xcb");
+    Register("StartupX/BareWebView", BM_BareWebViewStartup, "xcb");
+    Register("StartupX/Builder", BM_BuilderStartup, "xcb");
+    TableRow("Builder start to start page loaded on an X server (bare web view, same page)",
+             "StartupX/Builder", "StartupX/BareWebView", "1.1");
+  }
   std::vector<char*> bargv{argv[0]};
   for (int i = paths ? 4 : 1; i < argc; ++i)
     bargv.push_back(argv[i]);
@@ -126,5 +170,9 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&bargc, bargv.data());
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  if (server > 0) {
+    kill(server, SIGTERM);
+    waitpid(server, nullptr, 0);
+  }
   return 0;
 }

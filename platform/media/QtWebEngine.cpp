@@ -11,6 +11,7 @@
 #include <QMessageAuthenticationCode>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QQuickWindow>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTimer>
@@ -36,6 +37,7 @@
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/Process.h"
 #include "platform/ui/Forms.h"
+#include "platform/ui/WindowManager.h"
 
 namespace {
 
@@ -241,6 +243,19 @@ class TLocalFileGuard final : public QWebEngineUrlRequestInterceptor {
  private:
   std::shared_ptr<TReadRule> FRule;
 };
+
+// Where the display's OpenGL draws on the processor, the view is drawn in software. Drawn through OpenGL,
+// every change anywhere in its window (a caret's blink, a label's new text) would have the whole window
+// composed by that processor-bound rasteriser, page and skin together, on the thread that also serves the
+// engine. A choice made in the environment stands. Made once, before the first view.
+void ChooseViewDrawing() {
+  [[maybe_unused]] static const bool chosen = [] {
+    if (qEnvironmentVariableIsSet("QT_QUICK_BACKEND") || qEnvironmentVariableIsSet("QSG_RHI_BACKEND"))
+      return true;
+    if (!DisplayDrawsInHardware()) QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    return true;
+  }();
+}
 
 // Shared workers load their scripts and make their requests past every request filter of the engine
 // (a local page's shared worker could read any file), so the engine runs without them. The switch is read
@@ -592,6 +607,7 @@ void* TQtWebEngine::NativeWidget() {
 void TQtWebEngine::CreateView() {
   ResetCommandState();
   FLoadingURL.clear();
+  ChooseViewDrawing();
   StartEngineWithoutSharedWorkers();
   FReadRule = std::make_shared<TReadRule>();
   auto* view = new QWebEngineView;

@@ -266,6 +266,16 @@ void TCustomForm::SetBorderStyle(TFormBorderStyle Value) {
   if (FBorderStyle == Value) return;
   FBorderStyle = Value;
   ApplyWindowFlags();
+  ConstraintsChanged();
+}
+
+void TCustomForm::SetBorderIcons(TBorderIcons Value) {
+  FBorderIcons = Value;
+  ConstraintsChanged();
+}
+
+bool TCustomForm::FixedSize() const {
+  return FBorderStyle != bsSizeable && FBorderStyle != bsSizeToolWin && !FBorderIcons.Contains(biMaximize);
 }
 
 void TCustomForm::SetFormStyle(TFormStyle Value) {
@@ -584,6 +594,11 @@ void TCustomForm::SelectNext(TWinControl* Current, bool GoForward, bool CheckTab
 void TCustomForm::ConstraintsChanged() {
   THostWidget* w = Host()->Widget;
   if (w == nullptr) return;
+  if (FixedSize()) {
+    // Minimum and maximum alike: a window manager then offers neither sizing nor maximising.
+    w->setFixedSize(Width(), Height());
+    return;
+  }
   const TSizeConstraints* c = Constraints();
   w->setMinimumSize(c->MinWidth(), c->MinHeight());
   w->setMaximumSize(c->MaxWidth() > 0 ? c->MaxWidth() : QWIDGETSIZE_MAX,
@@ -595,9 +610,43 @@ void TCustomForm::CMTextChanged(TMessage& Message) {
   if (Host()->Widget != nullptr) Host()->Widget->setWindowTitle(QString::fromStdString(Caption()));
 }
 
+void TCustomForm::UpdateBoundsRect() {
+  // The window system hears the new size before the window takes it.
+  if (THostWidget* w = Host()->Widget;
+      w != nullptr && FixedSize() && w->maximumSize() != QSize(Width(), Height()))
+    w->setFixedSize(Width(), Height());
+  TScrollingWinControl::UpdateBoundsRect();
+}
+
 void TCustomForm::WindowMovedOrSized(int ALeft, int ATop, int AWidth, int AHeight) {
   if (ALeft == Left() && ATop == Top() && AWidth == Width() && AHeight == Height()) return;
+  if (FixedSize() && (AWidth != Width() || AHeight != Height())) {
+    // Sized by the window system anyway (full screen, a forced resize): neither that size nor the place
+    // that came with it is the form's.
+    TakeBackWindow();
+    return;
+  }
   SetBounds(ALeft, ATop, AWidth, AHeight);
+}
+
+void TCustomForm::WindowStateChanged() {
+  const THostWidget* w = Host()->Widget;
+  if (w != nullptr && FixedSize() && FWindowState != wsMaximized &&
+      (w->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+    TakeBackWindow();
+}
+
+void TCustomForm::TakeBackWindow() {
+  QPointer<THostWidget> w = Host()->Widget;
+  if (w == nullptr) return;
+  // Later, from the event loop: the window system may still be busy with its change.
+  QTimer::singleShot(0, w, [w] {
+    auto* form = dynamic_cast<TCustomForm*>(w->Control);
+    if (form == nullptr) return;
+    const Qt::WindowStates forced = Qt::WindowMaximized | Qt::WindowFullScreen;
+    if (w->windowState() & forced) w->setWindowState(w->windowState() & ~forced);
+    w->setGeometry(form->Left(), form->Top(), form->Width(), form->Height());
+  });
 }
 
 void TCustomForm::WindowActivated(bool IsActive) {

@@ -90,7 +90,10 @@ class TCustomForm : public TScrollingWinControl {
   [[nodiscard]] TFormBorderStyle BorderStyle() const { return FBorderStyle; }
   void SetBorderStyle(TFormBorderStyle Value);
   [[nodiscard]] TBorderIcons BorderIcons() const { return FBorderIcons; }
-  void SetBorderIcons(TBorderIcons Value) { FBorderIcons = Value; }
+  // A form whose border has no sizing frame and whose icons hold no maximise has one size: the window
+  // system is told so (its minimum and maximum are that size), and a size or state it forces on the window
+  // anyway (full screen, a resize) is taken back. Its program still sizes it with SetBounds.
+  void SetBorderIcons(TBorderIcons Value);
   [[nodiscard]] TFormStyle FormStyle() const { return FFormStyle; }
   // Keeps the window shown (and its region) when the style changes.
   void SetFormStyle(TFormStyle Value);
@@ -151,6 +154,8 @@ class TCustomForm : public TScrollingWinControl {
   // The window system asks the window to close: WM_SYSCOMMAND with SC_CLOSE.
   void WindowCloseRequested();
   void WindowActivated(bool Active);
+  // The window system changed the window's state (maximised, full screen, minimised...).
+  void WindowStateChanged();
   void KeyDown(WORD& Key, TShiftState Shift) override { TWinControl::KeyDown(Key, Shift); }
   void KeyUp(WORD& Key, TShiftState Shift) override { TWinControl::KeyUp(Key, Shift); }
   void KeyPress(char& Key) override { TWinControl::KeyPress(Key); }
@@ -176,10 +181,14 @@ class TCustomForm : public TScrollingWinControl {
   void CMTextChanged(TMessage& Message) override;
   // The window system keeps sizes made with the mouse within the limits.
   void ConstraintsChanged() override;
+  void UpdateBoundsRect() override;
 
  private:
   void ApplyWindowFlags();
   void PlaceOnShow();
+  [[nodiscard]] bool FixedSize() const;
+  // Puts the window back to normal at the form's bounds, once the window system's change is done.
+  void TakeBackWindow();
   std::unique_ptr<TCanvas> FCanvas;
   bool FKeepOnDesktop = false;
   TFormBorderStyle FBorderStyle = bsSizeable;

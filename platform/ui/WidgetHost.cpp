@@ -248,6 +248,8 @@ bool THostWidget::event(QEvent* Event) {
         QTimer::singleShot(0, this, [this] {
           if (isMinimized() && windowModality() == Qt::ApplicationModal) showNormal();
         });
+      if (auto* form = dynamic_cast<TCustomForm*>(Control); form != nullptr && isWindow())
+        Guarded(form, [&] { form->WindowStateChanged(); });
       break;
     default:
       break;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -537,6 +538,63 @@ TEST_F(DesignerFlows, TheWindowManagersMinimiseLeavesTheQuestionShown) {
   ASSERT_TRUE(X.WaitGone(kQuestion));
   EXPECT_TRUE(Designer->Running());
   EXPECT_TRUE(X.Find(kSurface).has_value());
+}
+
+// Under a window manager: maximise and full screen, asked as a pager or a key binding does. The windows
+// of one size (the skin's) keep it and their face; the test run, which the user may size, comes back to
+// its own when the states are dropped. A property editor the manager minimised comes back when called for.
+TEST_F(DesignerFlows, TheWindowManagersMaximiseAndFullScreenKeepEachWindow) {
+  if (!X.WindowManagerRunning()) GTEST_SKIP() << "maximising needs a window manager (the openbox flows)";
+  ASSERT_NO_FATAL_FAILURE(InsertALabelUnderTheManager());
+  const auto run = [](const std::string& Command) { return std::system(Command.c_str()) == 0; };
+  const auto states = [](const TWindow& W) {
+    std::string text(512, '\0');
+    FILE* p = popen(("xprop -id " + std::to_string(W.Id) + " _NET_WM_STATE").c_str(), "r");
+    text.resize(p != nullptr ? std::fread(text.data(), 1, text.size(), p) : 0);
+    if (p != nullptr) pclose(p);
+    return text;
+  };
+  // The window's place and size, and a band across its top, where no field shows a cursor.
+  const auto look = [&](const TWindow& W) {
+    const TWindow now = X.Now(W);
+    std::vector<uint32_t> seen{uint32_t(now.X), uint32_t(now.Y), uint32_t(now.Width), uint32_t(now.Height)};
+    for (int x = 8; x < now.Width - 8; x += 6)
+      seen.push_back(X.Pixel(now.ScreenX(x), now.ScreenY(14)));
+    return seen;
+  };
+  const auto keeps = [&](const TWindow& W, bool Fixed) {
+    const std::vector<uint32_t> before = look(W);
+    const std::string wm = "wmctrl -i -r " + std::to_string(W.Id) + " -b ";
+    // The manager handles the states of one request in order: once it shows "above", it has done the rest.
+    ASSERT_TRUE(run(wm + "add,maximized_vert,maximized_horz") && run(wm + "add,fullscreen,above"));
+    ASSERT_TRUE(WaitFor([&] { return states(W).find("_ABOVE") != std::string::npos; }));
+    if (!Fixed) {
+      ASSERT_TRUE(run(wm + "remove,fullscreen") && run(wm + "remove,maximized_vert,maximized_horz"));
+    }
+    EXPECT_TRUE(WaitFor([&] {
+      const std::string s = states(W);
+      return s.find("FULLSCREEN") == std::string::npos && s.find("MAXIMIZED") == std::string::npos &&
+             look(W) == before;
+    })) << W.Name
+        << " at " << X.Now(W).Width << " x " << X.Now(W).Height << ": " << states(W);
+    ASSERT_TRUE(run(wm + "remove,above"));
+  };
+  for (const TWindow& w : {Editor, Surface, Main})
+    keeps(w, true);
+  ClickMain(kExit);
+  keeps(X.WaitWindow(kQuestion), true);
+  ClickIn(X.WaitWindow(kQuestion), kQuestionCancel);
+  ASSERT_TRUE(X.WaitGone(kQuestion));
+  // The kit's Options, its lock and a selection.
+  for (const auto& [window, at] : {std::pair{Main, TSpot{176 + 30, 124 + 11}},
+                                   {Main, TSpot{187 + 10, 7 + 12}},
+                                   {Surface, TSpot{kLabelAt.X + 5, kLabelAt.Y + 5}}}) {
+    ASSERT_TRUE(run("xdotool windowminimize " + std::to_string(Editor.Id)) && X.WaitGone(kEditor));
+    ClickIn(window, at);
+    EXPECT_TRUE(WaitFor([&] { return X.Find(kEditor).has_value(); })) << at.X << ", " << at.Y;
+  }
+  ClickMain(kCheck);
+  keeps(X.WaitWindow("VXBuilder"), false);
 }
 
 TEST_F(DesignerFlows, AfterACancelledColourDialogAPictureOpensItsFileDialog) {
