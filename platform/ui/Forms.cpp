@@ -620,9 +620,12 @@ void TCustomForm::UpdateBoundsRect() {
 
 void TCustomForm::WindowMovedOrSized(int ALeft, int ATop, int AWidth, int AHeight) {
   if (ALeft == Left() && ATop == Top() && AWidth == Width() && AHeight == Height()) return;
-  if (FixedSize() && (AWidth != Width() || AHeight != Height())) {
-    // Sized by the window system anyway (full screen, a forced resize): neither that size nor the place
-    // that came with it is the form's.
+  // Sized by the window system anyway (a forced resize), or moved as part of a state the form does not
+  // take (full screen or maximised keeping the one size the form allows: the window is moved to the
+  // screen's corner): neither that size nor the place that came with it is the form's.
+  const THostWidget* w = Host()->Widget;
+  const bool forced = w != nullptr && (w->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen));
+  if (FixedSize() && (AWidth != Width() || AHeight != Height() || forced)) {
     TakeBackWindow();
     return;
   }
