@@ -18,6 +18,7 @@
 #include "tests/document/DocumentFixture.h"
 
 using namespace doctest;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -87,15 +88,12 @@ int Run(const std::string& Command) {
 // not be (it needs root, FUSE, a loop device and the file systems' tools).
 struct TMountedVolume {
   explicit TMountedVolume(bool ExFAT) {
-    const std::string f = Folder.Path() + "/";
-    if (Run("truncate -s 32M " + f + "img && mkdir " + f + "v && " +
-            (ExFAT ? "mkfs.exfat " + f + "img && losetup -f --show " + f + "img >" + f + "loop && " +
-                         "mount.exfat-fuse $(cat " + f + "loop) "
-                   : "mkfs.vfat " + f + "img && fusefat -o rw+ " + f + "img ") +
-            f + "v") == 0)
-      Path = f + "v";
+    if (Run("cd " + Folder.Path() + " && truncate -s 32M img && mkdir v && " +
+            (ExFAT ? "mkfs.exfat img && losetup -f --show img >loop && mount.exfat-fuse $(cat loop) v"
+                   : "mkfs.vfat img && fusefat -o rw+ img v")) == 0)
+      Path = Folder / "v";
   }
-  ~TMountedVolume() { Run("fusermount -u " + Folder / "v; losetup -d $(cat " + Folder / "loop)"); }
+  ~TMountedVolume() { Run("cd " + Folder.Path() + " && fusermount -u v; losetup -d $(cat loop)"); }
   TTempFolder Folder;  // the image and the mount point, removed once the volume is unmounted
   std::string Path;
 };
@@ -162,19 +160,16 @@ TEST(Build, PlanMatchesTheFolderAndBuildingTwiceOverwrites) {
   WriteAll(out + "/VXB2.bmp", "stale");
   WriteAll(out + "/Config.VX", "stale");
   // Media from read-only media give copies of the user's default mode, which the next build replaces.
-  for (const auto& e : std::filesystem::directory_iterator(app / "media"))
+  for (const auto& e : fs::directory_iterator(app / "media"))
     ::chmod(e.path().c_str(), 0444);
   doc->BuildBrowser(out + "/B");
   doc->BuildBrowser(out + "/B");
   EXPECT_EQ(ReadAll(out + "/VXB2.bmp"), ReadAll(app.Media("mask.bmp")));
-  EXPECT_NE(std::filesystem::status(out + "/VXB2.bmp").permissions() & std::filesystem::perms::owner_write,
-            std::filesystem::perms::none);
+  EXPECT_NE(fs::status(out + "/VXB2.bmp").permissions() & fs::perms::owner_write, fs::perms::none);
   // A folder hard-linked to a snapshot (cp -al): a rebuild makes new files, the snapshot keeps its own.
-  std::filesystem::copy(
-      out, app / "snapshot",
-      std::filesystem::copy_options::create_hard_links | std::filesystem::copy_options::recursive);
+  fs::copy(out, app / "snapshot", fs::copy_options::create_hard_links | fs::copy_options::recursive);
   const auto kept = FilesBelow(app / "snapshot");
-  std::filesystem::remove(app.Media("mask.bmp"));
+  fs::remove(app.Media("mask.bmp"));
   WritePicture(app.Media("mask.bmp"), 40, 16, clYellow);
   doc->BuildBrowser(out + "/B");
   EXPECT_EQ(ReadAll(out + "/VXB2.bmp"), ReadAll(app.Media("mask.bmp")));
@@ -436,14 +431,13 @@ TEST(Build, NeverWritesOverWhatItReadsOrItsOwnOutputs) {
   for (const Case& c : cases)
     for (const char on : std::string(c.On))
       runs.emplace_back(&c, on);
+  const std::map<char, std::string> parents = {
+      {'t', fs::temp_directory_path()}, {'x', exfat.Path}, {'f', fat.Path}};
   for (const auto& [row, on] : runs) {
     const Case& c = *row;
     SCOPED_TRACE(std::string(c.Name) + " on " + on);
-    const std::string parent = on == 'x'   ? exfat.Path
-                               : on == 'f' ? fat.Path
-                                           : std::filesystem::temp_directory_path().string();
-    if (parent.empty()) continue;
-    TAppFolder app(parent);
+    if (parents.at(on).empty()) continue;
+    TAppFolder app(parents.at(on));
     const std::string target = c.Prepare(app);
     auto doc = NewDocument(app.Path());
     for (const std::string& p : {app.Media("unused.bmp"), app / c.Skin, app / c.Mask})
@@ -547,7 +541,7 @@ TEST(Build, WritesItsOwnNamesAndTouchesNoOtherFile) {
   doc->BuildBrowser(out + "/My Browser");
   for (const std::string& name : others)
     EXPECT_EQ(ReadAll(out + "/" + name), "theirs") << name;
-  EXPECT_FALSE(std::filesystem::exists(out + "/config.vx"));
+  EXPECT_FALSE(fs::exists(out + "/config.vx"));
   EXPECT_EQ(ReadAll(app / "elsewhere/theirs.bmp"), "theirs");
   EXPECT_FALSE(FileExists(app / "elsewhere/made.VX"));
   EXPECT_FALSE(FileExists(app / "elsewhere/made.wav"));

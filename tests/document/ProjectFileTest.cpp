@@ -6,7 +6,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <functional>
-#include <tuple>
 
 #include "document/BrowserClasses.h"
 #include "platform/media/ScriptedWebEngine.h"
@@ -467,12 +466,12 @@ TEST(ProjectFile, ASaveKilledWhileWritingInPlaceLeavesAWholeProject) {
   TAppFolder app;
   const std::string folder = app / "keep", file = folder + "/p.VX";
   auto doc = NewDocument(app.Path());
-  std::string old, fresh;
-  for (auto [text, size, c] : {std::tuple(&old, 20 << 20, 'o'), std::tuple(&fresh, 30 << 20, 'n')}) {
-    doc->Web()->SetStartpage(std::string(size, c));
+  const auto saved = [&](int Size, char C) {
+    doc->Web()->SetStartpage(std::string(Size, C));
     doc->SaveProject(app / "p.VX");
-    *text = ReadAll(app / "p.VX");
-  }
+    return ReadAll(app / "p.VX");
+  };
+  const std::string old = saved(20 << 20, 'o'), fresh = saved(30 << 20, 'n');
   const auto copy = [&] {
     const std::vector<std::string> names = ListDirectory(folder, ".old");
     return names.size() == 1 ? folder + "/" + names[0] : std::string();
@@ -489,18 +488,13 @@ TEST(ProjectFile, ASaveKilledWhileWritingInPlaceLeavesAWholeProject) {
       std::filesystem::create_hard_link(file, folder + "/other.VX");
       const pid_t child = ::fork();
       if (child == 0) {
-        try {
-          doc->SaveProject(file);
-        } catch (...) {
-        }
+        doc->SaveProject(file);
         ::_exit(0);
       }
       while (::waitpid(child, nullptr, WNOHANG) != child && !(killed = reached())) {
       }
-      if (killed) {
-        ::kill(child, SIGKILL);
-        ::waitpid(child, nullptr, 0);
-      }
+      if (killed) ::kill(child, SIGKILL);
+      ::waitpid(child, nullptr, 0);  // when not reaped above
       const std::string content = ReadAll(file), kept = copy();
       EXPECT_TRUE(content == old || content == fresh || (!kept.empty() && ReadAll(kept) == old)) << &reached;
       if (!kept.empty()) std::filesystem::remove(kept);
