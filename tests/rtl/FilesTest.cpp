@@ -754,13 +754,9 @@ TEST(Files, AFullDiskLeavesTheOldFileWhole) {
       });
       const std::string content = dir.Read("Project.VX"), added = std::to_string(dir.EntryCount() - entries);
       (void)std::system(
-          "(umount $M; fusermount -u $I.mnt; losetup -d $(cat $I.dev); rm -r $I $I.dev $I.mnt) >/dev/null "
-          "2>&1");
-      return error +
-             (content == fresh                         ? "; new; "
-              : content == std::string(160 << 10, 'o') ? "; whole; "
-                                                       : "; ") +
-             added;
+          "(umount $M; fusermount -u $I.mnt; losetup -d $(cat $I.dev); rm -r $I*) >/dev/null 2>&1");
+      const bool whole = content == std::string(160 << 10, 'o');
+      return error + (content == fresh ? "; new; " : whole ? "; whole; " : "; changed; ") + added;
     });
     EXPECT_EQ(outcome, c.Outcome);
   }
