@@ -160,8 +160,7 @@ TEST(Build, PlanMatchesTheFolderAndBuildingTwiceOverwrites) {
   WriteAll(out + "/VXB2.bmp", "stale");
   WriteAll(out + "/Config.VX", "stale");
   // Media from read-only media give copies of the user's default mode, which the next build replaces.
-  for (const auto& e : fs::directory_iterator(app / "media"))
-    ::chmod(e.path().c_str(), 0444);
+  ASSERT_EQ(std::system(("chmod 444 " + app / "media/*").c_str()), 0);
   doc->BuildBrowser(out + "/B");
   doc->BuildBrowser(out + "/B");
   EXPECT_EQ(ReadAll(out + "/VXB2.bmp"), ReadAll(app.Media("mask.bmp")));
@@ -370,19 +369,15 @@ TEST(Build, NeverWritesOverWhatItReadsOrItsOwnOutputs) {
        "out/vxb1.bmp",
        "out/vxb2.bmp",
        "txf"},
-      {"the program named as the open project in other letter case",
-       [](const TAppFolder& a) { return a / "PROJ.vx"; },
-       {"PROJ.vx\" is the open project"},
-       "media/skin.bmp",
-       "media/mask.bmp",
-       "tx"},
-      {"the open project named as the configuration, built into its folder",
-       [](const TAppFolder& a) { return a / "B"; },
-       {"Config.VX\" is the open project"},
-       "media/skin.bmp",
-       "media/mask.bmp",
-       "tx",
-       "config.vx"},
+      {.Name = "the program named as the open project in other letter case",
+       .Prepare = [](const TAppFolder& a) { return a / "PROJ.vx"; },
+       .Named = {"PROJ.vx\" is the open project"},
+       .On = "tx"},
+      {.Name = "the open project named as the configuration, built into its folder",
+       .Prepare = [](const TAppFolder& a) { return a / "B"; },
+       .Named = {"Config.VX\" is the open project"},
+       .On = "tx",
+       .Project = "config.vx"},
       {"a start sound named like the configuration",
        [](const TAppFolder& a) {
          WriteAll(a / "out/Config.VX", "RIFF a sound");

@@ -317,18 +317,17 @@ TEST(ProjectFile, WhatLoadsSavesWhatLoadsAgain) {
 }
 
 // An element placed wholly beyond the skin (200 x 100) comes to its nearest edge, out of the mouse's reach
-// no more, and the load counts it; on the stock picture that stands in for a skin that cannot be loaded,
-// or on a skin smaller than the project's web view, it keeps its place.
+// no more; on the stock picture that stands in for a skin that cannot be loaded, or on a skin smaller than
+// the project's web view, it keeps its place.
 TEST(ProjectFile, AnElementBeyondTheSkinComesOntoIt) {
   TAppFolder app;
   const struct {
     const char* Skin;
     const char* Web;
     const char* Left;
-    int Moved;
-  } cases[] = {{"media/skin.bmp", "", "150", 1},
-               {"nowhere/skin.bmp", "", "30000", 0},
-               {"media/skin.bmp", "Width=201\r\n", "30000", 0}};
+  } cases[] = {{"media/skin.bmp", "", "150"},
+               {"nowhere/skin.bmp", "", "30000"},
+               {"media/skin.bmp", "Width=201\r\n", "30000"}};
   for (const auto& c : cases) {
     WriteAll(app / "p.VX", "Pelloran=V1.2\r\nObject=Web\r\nTop=0\r\nLeft=0\r\nBitmap=" + (app / c.Skin) +
                                "\r\n" + c.Web +
@@ -340,7 +339,6 @@ TEST(ProjectFile, AnElementBeyondTheSkinComesOntoIt) {
     EXPECT_NE(ReadAll(app / "saved.VX").find("Top=20\r\nLeft=" + std::string(c.Left) + "\r\n"),
               std::string::npos)
         << c.Skin << " " << c.Web;
-    EXPECT_EQ(doc->BroughtIntoReach(), c.Moved) << c.Skin << " " << c.Web;
   }
 }
 

@@ -77,8 +77,7 @@ void RewriteKeys(const std::string& Path, const TKeys& Global, const TKeys& Web)
   std::ofstream(Path, std::ios::binary | std::ios::trunc) << config;
 }
 
-// A 24-bit BMP file of Width x Height pixels of one colour (0xRRGGBB); with a Frame of that many pixels,
-// only the frame has the colour and the rest has the sample's key colour (magenta).
+// A 24-bit BMP file of Width x Height pixels of one colour (0xRRGGBB), key colour inside a Frame that wide.
 void WriteSkinBmp(const std::string& Path, int Width, int Height, uint32_t Rgb, int Frame = 0) {
   const int row = (3 * Width + 3) & ~3;
   std::string bmp = "BM";
@@ -376,8 +375,8 @@ class BuilderFlowsExec : public BuilderFlows {
 };
 
 // The program that "Exec Program" starts holds only the standard input, output and error, none of the
-// web engine's descriptors (and the browser's environment as it started, nothing the engine added); so when
-// the browser ends while the program runs, the engine's processes end with the browser.
+// web engine's descriptors (and the environment the browser started with); so when the browser ends
+// while the program runs, the engine's processes end with the browser.
 TEST_F(BuilderFlowsExec, TheStartedProgramHoldsNothingOfTheBrowser) {
   ClickButton("Exec Program");
   pid_t program = 0;
@@ -490,13 +489,12 @@ TEST(BuilderFlowsBrokenSkin, ReportsThePictureOnceAndStaysUsable) {
 }
 
 // The sample with a skin smaller than what it places (one pixel, at the start size 900 x 640 and at 0 x 0;
-// two pixels), with an inner rectangle whose edges cross, with skins and a web view whose layout needs
-// more than the screen, and with a skin that is key colour but for a 2-pixel frame: the window lies on
-// the screen, every button inside it, on the screen and in the window's shape, and shows its picture; a
-// click on Exit, where it shows, ends the program. A skin too small for the project is laid out at the
-// start size (or larger, to hold every control), so every button stands where the project put it; on a
-// skin that holds them, the anchors move them as usual. A layout larger than the screen is cut to it, the
-// buttons beyond its edges coming onto them.
+// two pixels), with an inner rectangle whose edges cross, with a layout larger than the screen and with a
+// ring skin: the window lies on the screen, every button inside it, on the screen and in the window's
+// shape, and shows its picture; a click on Exit, where it shows, ends the program. A skin too small for the
+// project is laid out at the start size (or larger, to hold every control), so every button stands where
+// the project put it; on a skin that holds them, the anchors move them as usual. A layout larger than the
+// screen is cut to it, the buttons beyond its edges coming onto it.
 TEST(BuilderFlowsOddSkin, EveryButtonIsInsideAndExitEnds) {
   TXSession& X = TXSession::Get();
   if (std::getenv("PELLORAN_FLOWS_WM") != nullptr) {

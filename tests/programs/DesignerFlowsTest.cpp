@@ -559,9 +559,7 @@ TEST_F(DesignerFlows, TheWindowManagersMaximiseAndFullScreenKeepEachWindow) {
     // The manager handles the states of one request in order: once it shows "above", it has done the rest.
     ASSERT_TRUE(run(wm + "add,maximized_vert,maximized_horz") && run(wm + "add,fullscreen,above"));
     ASSERT_TRUE(WaitFor([&] { return shows(W, "_ABOVE"); }));
-    if (!Fixed) {
-      ASSERT_TRUE(run(wm + "remove,fullscreen") && run(wm + "remove,maximized_vert,maximized_horz"));
-    }
+    ASSERT_TRUE(Fixed || (run(wm + "remove,fullscreen") && run(wm + "remove,maximized_vert,maximized_horz")));
     EXPECT_TRUE(WaitFor([&] { return !shows(W, "FULLSCREEN\\|MAXIMIZED") && look(W) == before; }))
         << W.Name << " at " << X.Now(W).Width << " x " << X.Now(W).Height;
     ASSERT_TRUE(run(wm + "remove,above"));
@@ -573,7 +571,7 @@ TEST_F(DesignerFlows, TheWindowManagersMaximiseAndFullScreenKeepEachWindow) {
   ClickIn(X.WaitWindow(kQuestion), kQuestionCancel);
   ASSERT_TRUE(X.WaitGone(kQuestion));
   // The kit's Options, its lock and a selection.
-  for (const auto& [window, at] : {std::pair{Main, TSpot{176 + 30, 124 + 11}},
+  for (const auto& [window, at] : {std::pair{Main, Wide(176, 124)},
                                    {Main, TSpot{187 + 10, 7 + 12}},
                                    {Surface, TSpot{kLabelAt.X + 5, kLabelAt.Y + 5}}}) {
     ASSERT_TRUE(run("xdotool windowminimize " + std::to_string(Editor.Id)) && X.WaitGone(kEditor));

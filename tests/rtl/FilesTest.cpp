@@ -523,8 +523,7 @@ TEST(Files, AnyNameTheFileSystemTakesIsWrittenAndReplaced) {
 }
 
 // Runs Body in a child process as the user Uid with the groups Groups (the first is the primary one)
-// when this process is root, else as this process's user, with a home folder of the user's own.
-// Returns what Body returned.
+// when this process is root, else as this process's user. Returns what Body returned.
 std::string AsUser(uid_t Uid, std::vector<gid_t> Groups, const std::function<std::string()>& Body) {
   return RunInChild([&] {
     const TempDir home;  // the user's own, where its cache folder is

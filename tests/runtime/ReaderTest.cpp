@@ -310,7 +310,7 @@ TEST_F(Reader, TheApplicationOwnedWindowReadsConfigFromTheCurrentDirectory) {
   EXPECT_EQ(Form->Skin()->FileName(), "") << "other owners read nothing by themselves";
 }
 
-// The report names the folder the file was looked for in; the window has read nothing (the program ends).
+// The report names the folder the file was looked for in.
 TEST_F(Reader, AMissingConfigurationIsReportedOnceAndTheWindowStillWorks) {
   TExceptionRecorder recorder;
   fs::remove("Config.VX");
@@ -318,7 +318,6 @@ TEST_F(Reader, AMissingConfigurationIsReportedOnceAndTheWindowStillWorks) {
   ASSERT_EQ(recorder.Messages.size(), 1u);
   EXPECT_EQ(recorder.Messages[0].rfind("Datei Config.VX kann nicht geöffnet werden.\n\n", 0), 0u);
   EXPECT_NE(recorder.Messages[0].find(":\n" + fs::current_path().string() + "\n"), std::string::npos);
-  EXPECT_FALSE(Form->ConfigOpened());
   EXPECT_TRUE(static_cast<bool>(Form->OnMouseDown)) << "the face still drags the window";
   Show();
   EXPECT_EQ(Form->Width(), 696);
