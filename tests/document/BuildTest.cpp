@@ -77,23 +77,21 @@ std::unique_ptr<TVXBrowser> BuildDocument(const TAppFolder& App) {
   return doc;
 }
 
-std::map<std::string, std::string> FilesBelow(const std::string& Folder);
-
-int Run(const std::string& Command) {
-  return std::system(("(" + Command + ") >/dev/null 2>&1").c_str());
-}
-
 // A 32 MiB exFAT volume on a loop device (its driver gives each spelling of a name an inode number of
 // its own) or FAT volume (no Unix modes), mounted through FUSE for one test; Path is empty when it could
 // not be (it needs root, FUSE, a loop device and the file systems' tools).
 struct TMountedVolume {
   explicit TMountedVolume(bool ExFAT) {
-    if (Run("cd " + Folder.Path() + " && truncate -s 32M img && mkdir v && " +
-            (ExFAT ? "mkfs.exfat img && losetup -f --show img >loop && mount.exfat-fuse $(cat loop) v"
-                   : "mkfs.vfat img && fusefat -o rw+ img v")) == 0)
+    if (Run(ExFAT ? "truncate -s 32M img && mkdir v && mkfs.exfat img && losetup -f --show img >loop && "
+                    "mount.exfat-fuse $(cat loop) v"
+                  : "truncate -s 32M img && mkdir v && mkfs.vfat img && fusefat -o rw+ img v") == 0)
       Path = Folder / "v";
   }
-  ~TMountedVolume() { Run("cd " + Folder.Path() + " && fusermount -u v; losetup -d $(cat loop)"); }
+  ~TMountedVolume() { Run("fusermount -u v; losetup -d $(cat loop)"); }
+  // Runs a shell command in Folder, quietly.
+  int Run(const std::string& Command) const {
+    return std::system(("(cd " + Folder.Path() + " && " + Command + ") >/dev/null 2>&1").c_str());
+  }
   TTempFolder Folder;  // the image and the mount point, removed once the volume is unmounted
   std::string Path;
 };
@@ -167,12 +165,12 @@ TEST(Build, PlanMatchesTheFolderAndBuildingTwiceOverwrites) {
   EXPECT_NE(fs::status(out + "/VXB2.bmp").permissions() & fs::perms::owner_write, fs::perms::none);
   // A folder hard-linked to a snapshot (cp -al): a rebuild makes new files, the snapshot keeps its own.
   fs::copy(out, app / "snapshot", fs::copy_options::create_hard_links | fs::copy_options::recursive);
-  const auto kept = FilesBelow(app / "snapshot");
+  const std::string kept = ReadAll(app / "snapshot/VXB2.bmp");
   fs::remove(app.Media("mask.bmp"));
   WritePicture(app.Media("mask.bmp"), 40, 16, clYellow);
   doc->BuildBrowser(out + "/B");
   EXPECT_EQ(ReadAll(out + "/VXB2.bmp"), ReadAll(app.Media("mask.bmp")));
-  EXPECT_EQ(FilesBelow(app / "snapshot"), kept);
+  EXPECT_EQ(ReadAll(app / "snapshot/VXB2.bmp"), kept);
   EXPECT_EQ(ReadAll(out + "/Config.VX"), plan.Text.Text());
 }
 

@@ -203,9 +203,10 @@ TEST_F(Reader, PlaceOnShow) {
   ASSERT_EQ(Screen->DesktopRect(), Rect(0, 0, sw, sh)) << "one screen";
   struct Case {
     const char* Position;
-    int Left, Top;                                                       // as designed
-    int ShownLeft, ShownTop;                                             // once shown
-    int Width = 300, Height = 250, ShownWidth = 300, ShownHeight = 250;  // as designed, once shown
+    int Left, Top;            // as designed
+    int ShownLeft, ShownTop;  // once shown (300 x 250)
+    // Or other sizes, as designed and once shown.
+    int Width = 300, Height = 250, ShownWidth = 300, ShownHeight = 250;
   };
   const Case cases[] = {
       {"Screencenter", 20, 10, (sw - 300) / 2, (sh - 250) / 2},
@@ -606,24 +607,22 @@ TEST(WindowBounds, HoldingSizeKeepsEveryPairApart) {
     int Near, Far;
     bool HeldNear, HeldFar;
   };
-  auto need = [](const std::vector<TPlacedControl>& P, TSize Laid, bool X) {
-    auto span = [X](const TPlacedControl& C, bool Along) {
-      const bool h = Along == X;
-      return TSpan1{h ? C.Bounds.Left : C.Bounds.Top, h ? C.Bounds.Right : C.Bounds.Bottom,
-                    C.Anchors.Contains(h ? akLeft : akTop), C.Anchors.Contains(h ? akRight : akBottom)};
-    };
-    auto approaches = [](TSpan1 A, TSpan1 B) {
-      return !A.HeldFar && B.HeldFar && !B.HeldNear && A.Far <= B.Near;
-    };
-    const int extent = X ? Laid.cx : Laid.cy;
+  auto span = [](const TPlacedControl& C, bool X) {
+    return TSpan1{X ? C.Bounds.Left : C.Bounds.Top, X ? C.Bounds.Right : C.Bounds.Bottom,
+                  C.Anchors.Contains(X ? akLeft : akTop), C.Anchors.Contains(X ? akRight : akBottom)};
+  };
+  auto approaches = [](TSpan1 A, TSpan1 B) {
+    return !A.HeldFar && B.HeldFar && !B.HeldNear && A.Far <= B.Near;
+  };
+  auto need = [&](const std::vector<TPlacedControl>& P, int Extent, bool X) {
     int n = 0;
     for (const TPlacedControl& a : P) {
-      const TSpan1 s = span(a, true);
-      n = std::max(n, s.HeldNear && s.HeldFar ? s.Near : s.HeldFar ? extent - s.Near : s.Far);
+      const TSpan1 s = span(a, X), sa = span(a, !X);
+      n = std::max(n, s.HeldNear && s.HeldFar ? s.Near : s.HeldFar ? Extent - s.Near : s.Far);
       for (const TPlacedControl& b : P) {
-        const TSpan1 t = span(b, true), sa = span(a, false), sb = span(b, false);
+        const TSpan1 t = span(b, X), sb = span(b, !X);
         const bool meet = (sa.Near < sb.Far && sb.Near < sa.Far) || approaches(sa, sb) || approaches(sb, sa);
-        if (meet && approaches(s, t)) n = std::max(n, extent - (t.Near - s.Far));
+        if (meet && approaches(s, t)) n = std::max(n, Extent - (t.Near - s.Far));
       }
     }
     return n;
@@ -643,8 +642,8 @@ TEST(WindowBounds, HoldingSizeKeepsEveryPairApart) {
     }
     const TSize laid{any(40, 100) * scale, any(40, 100) * scale};
     const TSize got = HoldingSize(placed, laid);
-    ASSERT_EQ(got.cx, need(placed, laid, true)) << "trial " << trial;
-    ASSERT_EQ(got.cy, need(placed, laid, false)) << "trial " << trial;
+    ASSERT_EQ(got.cx, need(placed, laid.cx, true)) << "trial " << trial;
+    ASSERT_EQ(got.cy, need(placed, laid.cy, false)) << "trial " << trial;
   }
 }
 
