@@ -317,8 +317,7 @@ TEST(ProjectFile, WhatLoadsSavesWhatLoadsAgain) {
 }
 
 // An element placed wholly beyond the skin (200 x 100) comes to its nearest edge, out of the mouse's reach
-// no more; on the stock picture that stands in for a skin that cannot be loaded, or on a skin smaller than
-// the project's web view, it keeps its place.
+// no more; on a stand-in for a skin that cannot be loaded, or a skin narrower than the web view, it stays.
 TEST(ProjectFile, AnElementBeyondTheSkinComesOntoIt) {
   TAppFolder app;
   const struct {
@@ -456,10 +455,10 @@ TEST(ProjectFile, SaveWritesItsOwnNameAndTouchesNoOtherFile) {
   EXPECT_EQ(ListDirectory(app / "keep").size(), strangers.size() + 2);
 }
 
-// A save that writes a project in place (the file has a second name) keeps the old content whole until
-// the new one is: killed while it copies the old content, past the file's old end or at its new size,
-// the file holds the old or the new project whole, or the copy "<name>.<pid>.<n>.old" beside it holds
-// the old one. The moment is picked by what the save has written; a save that ends first is retried.
+// A save in place (the file has a second name) keeps the old content whole until the new one is: killed
+// while it copies the old content, past the old end or at the new size, the file holds the old or the new
+// project, or the copy "<name>.<pid>.<n>.old" beside it the old one. The moment is picked by what the save
+// has written; a save that ends first is retried.
 TEST(ProjectFile, ASaveKilledWhileWritingInPlaceLeavesAWholeProject) {
   TAppFolder app;
   const std::string folder = app / "keep", file = folder + "/p.VX";
@@ -478,12 +477,12 @@ TEST(ProjectFile, ASaveKilledWhileWritingInPlaceLeavesAWholeProject) {
   const std::function<bool()> moments[] = {
       [&] { return !copy().empty() && FileSize(copy()) < static_cast<int64_t>(old.size()); },
       [&] { return size() > old.size() && size() < fresh.size(); }, [&] { return size() == fresh.size(); }};
+  WriteAll(file, old);
+  std::filesystem::create_hard_link(file, folder + "/other.VX");  // written in place, the file keeps it
   for (const auto& reached : moments) {
     bool killed = false;
     for (int attempt = 0; attempt < 5 && !killed; ++attempt) {
       WriteAll(file, old);
-      std::filesystem::remove(folder + "/other.VX");
-      std::filesystem::create_hard_link(file, folder + "/other.VX");
       const pid_t child = ::fork();
       if (child == 0) {
         doc->SaveProject(file);

@@ -489,12 +489,12 @@ TEST(BuilderFlowsBrokenSkin, ReportsThePictureOnceAndStaysUsable) {
 }
 
 // The sample with a skin smaller than what it places (one pixel, at the start size 900 x 640 and at 0 x 0;
-// two pixels), with an inner rectangle whose edges cross, with a layout larger than the screen and with a
-// ring skin: the window lies on the screen, every button inside it, on the screen and in the window's
-// shape, and shows its picture; a click on Exit, where it shows, ends the program. A skin too small for the
-// project is laid out at the start size (or larger, to hold every control), so every button stands where
-// the project put it; on a skin that holds them, the anchors move them as usual. A layout larger than the
-// screen is cut to it, the buttons beyond its edges coming onto it.
+// two pixels), with an inner rectangle whose edges cross, with a layout larger than the screen (cut to it,
+// buttons beyond coming onto it) and a ring skin: the window is on the screen, every button inside it, on the
+// screen and in the window's shape, and shows its picture; a click on Exit, where it shows, ends the
+// program. A skin too small for the project is laid out at the start size (or larger, to hold every
+// control), so every button stands where the project put it; on a skin that holds them, the anchors move
+// them as usual.
 TEST(BuilderFlowsOddSkin, EveryButtonIsInsideAndExitEnds) {
   TXSession& X = TXSession::Get();
   if (std::getenv("PELLORAN_FLOWS_WM") != nullptr) {
@@ -511,9 +511,9 @@ TEST(BuilderFlowsOddSkin, EveryButtonIsInsideAndExitEnds) {
     TKeys Global = {}, Web = {};
   };
   // Put in order, the crossed inner edges span 2 pixels (600 to 602, 400 to 402): the minimum size, the
-  // skin's fixed parts plus 4, is 642 x 442, the size of the window when the buttons are placed. The
-  // fixed parts of the wide skin need 3802 pixels, of the large one 2202 x 1012: the window is laid out
-  // so and cut to the screen. The web view of 3000 x 3000 is laid out on the screen, down to the least
+  // skin's fixed parts plus 4, is 642 x 442, the size of the window when the buttons are placed.
+  // The fixed parts of the wide skin need 3802 pixels, of the large one 2202 x 1012: the window is laid
+  // out so and cut to the screen. The web view of 3000 x 3000 is laid out on the screen, down to the least
   // size that keeps Home clear of Move (1280 - (481 - 229)) and the grip below the address field.
   const TKeys crossed = {{"ITop", "400"}, {"ILeft", "600"}, {"IRight", "100"}, {"IBottom", "50"}};
   const TKeys huge = {{"Width", "3000"}, {"Height", "3000"}};

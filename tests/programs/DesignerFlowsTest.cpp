@@ -402,12 +402,11 @@ TEST_F(DesignerFlows, ElementsBeyondTheSkinOpenOnItAndRunWhereTheSurfaceShows) {
   std::ofstream(folder + "/Config.VX", std::ios::binary | std::ios::trunc) << project("");
   std::ofstream(Work / "far.VX", std::ios::binary) << project(folder + "/");
   // The skin is 640 wide: the button comes to 606; its picture's right-hand part is looked for.
-  const int buttonLeft = 640 - 34;
   const uint32_t buttonPixel = BmpPixel(folder + "/" + picture, 28, 17);
   auto showsButton = [&](const TWindow& Window) {
     return WaitFor([&] {
       const TWindow now = X.Now(Window);
-      return X.Pixel(now.ScreenX(buttonLeft + 28), now.ScreenY(13 + 17)) == buttonPixel;
+      return X.Pixel(now.ScreenX(606 + 28), now.ScreenY(13 + 17)) == buttonPixel;
     });
   };
   ClickMain(kOpen);
@@ -424,7 +423,7 @@ TEST_F(DesignerFlows, ElementsBeyondTheSkinOpenOnItAndRunWhereTheSurfaceShows) {
   EXPECT_GT(words, 0) << "no status";
   SaveAs(Work / "moved.VX");
   const std::vector<TSection> moved = ReadProject(Work / "moved.VX");
-  EXPECT_EQ(SectionOf(moved, "Button").Values.at("Left"), std::to_string(buttonLeft));
+  EXPECT_EQ(SectionOf(moved, "Button").Values.at("Left"), "606");
   EXPECT_EQ(SectionOf(moved, "Label").Values.at("Top"), "0");
   ClickMain(kCheck);
   EXPECT_TRUE(showsButton(X.WaitWindow("VXBuilder", 60000))) << "in the test run";

@@ -437,7 +437,6 @@ void TXSession::Type(const std::string& Text) {
 }
 
 uint32_t TXSession::Pixel(int X, int Y) {
-  // The server refuses to read beyond the screen (a window placed partly off it).
   if (X < 0 || Y < 0 || X >= ScreenWidth() || Y >= ScreenHeight()) return 0;
   XImage* image = XGetImage(F->D, F->Root, X, Y, 1, 1, AllPlanes, ZPixmap);
   if (image == nullptr) return 0;
