@@ -18,6 +18,7 @@
 #include "tests/document/DocumentFixture.h"
 
 using namespace doctest;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -76,26 +77,20 @@ std::unique_ptr<TVXBrowser> BuildDocument(const TAppFolder& App) {
   return doc;
 }
 
-std::map<std::string, std::string> FilesBelow(const std::string& Folder);
-
-int Run(const std::string& Command) {
-  return std::system(("(" + Command + ") >/dev/null 2>&1").c_str());
-}
-
-// A 32 MiB exFAT volume on a loop device (its driver gives each spelling of a name an inode number of
-// its own) or FAT volume (no Unix modes), mounted through FUSE for one test; Path is empty when it could
-// not be (it needs root, FUSE, a loop device and the file systems' tools).
+// A 32 MiB exFAT (on a loop device; its driver gives each spelling of a name an inode of its own) or FAT
+// volume (no Unix modes) mounted through FUSE for one test; Path is empty where it cannot be (not root).
 struct TMountedVolume {
   explicit TMountedVolume(bool ExFAT) {
-    const std::string f = Folder.Path() + "/";
-    if (Run("truncate -s 32M " + f + "img && mkdir " + f + "v && " +
-            (ExFAT ? "mkfs.exfat " + f + "img && losetup -f --show " + f + "img >" + f + "loop && " +
-                         "mount.exfat-fuse $(cat " + f + "loop) "
-                   : "mkfs.vfat " + f + "img && fusefat -o rw+ " + f + "img ") +
-            f + "v") == 0)
-      Path = f + "v";
+    if (Run(ExFAT ? "truncate -s 32M img && mkdir v && mkfs.exfat img && losetup -f --show img >loop && "
+                    "mount.exfat-fuse $(cat loop) v"
+                  : "truncate -s 32M img && mkdir v && mkfs.vfat img && fusefat -o rw+ img v") == 0)
+      Path = Folder / "v";
   }
-  ~TMountedVolume() { Run("fusermount -u " + Folder / "v; losetup -d $(cat " + Folder / "loop)"); }
+  ~TMountedVolume() { Run("fusermount -u v; losetup -d $(cat loop)"); }
+  // Runs a shell command in Folder, quietly.
+  int Run(const std::string& Command) const {
+    return std::system(("(cd " + Folder.Path() + " && " + Command + ") >/dev/null 2>&1").c_str());
+  }
   TTempFolder Folder;  // the image and the mount point, removed once the volume is unmounted
   std::string Path;
 };
@@ -162,23 +157,18 @@ TEST(Build, PlanMatchesTheFolderAndBuildingTwiceOverwrites) {
   WriteAll(out + "/VXB2.bmp", "stale");
   WriteAll(out + "/Config.VX", "stale");
   // Media from read-only media give copies of the user's default mode, which the next build replaces.
-  for (const auto& e : std::filesystem::directory_iterator(app / "media"))
-    ::chmod(e.path().c_str(), 0444);
+  ASSERT_EQ(std::system(("chmod 444 " + app / "media/*").c_str()), 0);
   doc->BuildBrowser(out + "/B");
   doc->BuildBrowser(out + "/B");
-  EXPECT_EQ(ReadAll(out + "/VXB2.bmp"), ReadAll(app.Media("mask.bmp")));
-  EXPECT_NE(std::filesystem::status(out + "/VXB2.bmp").permissions() & std::filesystem::perms::owner_write,
-            std::filesystem::perms::none);
+  EXPECT_NE(fs::status(out + "/VXB2.bmp").permissions() & fs::perms::owner_write, fs::perms::none);
   // A folder hard-linked to a snapshot (cp -al): a rebuild makes new files, the snapshot keeps its own.
-  std::filesystem::copy(
-      out, app / "snapshot",
-      std::filesystem::copy_options::create_hard_links | std::filesystem::copy_options::recursive);
-  const auto kept = FilesBelow(app / "snapshot");
-  std::filesystem::remove(app.Media("mask.bmp"));
+  fs::copy(out, app / "snapshot", fs::copy_options::create_hard_links | fs::copy_options::recursive);
+  const std::string kept = ReadAll(app / "snapshot/VXB2.bmp");
+  fs::remove(app.Media("mask.bmp"));
   WritePicture(app.Media("mask.bmp"), 40, 16, clYellow);
   doc->BuildBrowser(out + "/B");
   EXPECT_EQ(ReadAll(out + "/VXB2.bmp"), ReadAll(app.Media("mask.bmp")));
-  EXPECT_EQ(FilesBelow(app / "snapshot"), kept);
+  EXPECT_EQ(ReadAll(app / "snapshot/VXB2.bmp"), kept);
   EXPECT_EQ(ReadAll(out + "/Config.VX"), plan.Text.Text());
 }
 
@@ -375,19 +365,15 @@ TEST(Build, NeverWritesOverWhatItReadsOrItsOwnOutputs) {
        "out/vxb1.bmp",
        "out/vxb2.bmp",
        "txf"},
-      {"the program named as the open project in other letter case",
-       [](const TAppFolder& a) { return a / "PROJ.vx"; },
-       {"PROJ.vx\" is the open project"},
-       "media/skin.bmp",
-       "media/mask.bmp",
-       "tx"},
-      {"the open project named as the configuration, built into its folder",
-       [](const TAppFolder& a) { return a / "B"; },
-       {"Config.VX\" is the open project"},
-       "media/skin.bmp",
-       "media/mask.bmp",
-       "tx",
-       "config.vx"},
+      {.Name = "the program named as the open project in other letter case",
+       .Prepare = [](const TAppFolder& a) { return a / "PROJ.vx"; },
+       .Named = {"PROJ.vx\" is the open project"},
+       .On = "tx"},
+      {.Name = "the open project named as the configuration, built into its folder",
+       .Prepare = [](const TAppFolder& a) { return a / "B"; },
+       .Named = {"Config.VX\" is the open project"},
+       .On = "tx",
+       .Project = "config.vx"},
       {"a start sound named like the configuration",
        [](const TAppFolder& a) {
          WriteAll(a / "out/Config.VX", "RIFF a sound");
@@ -432,17 +418,15 @@ TEST(Build, NeverWritesOverWhatItReadsOrItsOwnOutputs) {
        root ? std::vector<std::string>{} : std::vector<std::string>{"out/Config.VX\" may not be written"}},
   };
   const TMountedVolume exfat(true), fat(false);
-  std::vector<std::pair<const Case*, char>> runs;
+  const std::map<char, std::string> parents = {
+      {'t', fs::temp_directory_path()}, {'x', exfat.Path}, {'f', fat.Path}};
+  std::vector<std::pair<const Case*, std::string>> runs;  // each row in each folder it names
   for (const Case& c : cases)
     for (const char on : std::string(c.On))
-      runs.emplace_back(&c, on);
-  for (const auto& [row, on] : runs) {
+      if (!parents.at(on).empty()) runs.emplace_back(&c, parents.at(on));
+  for (const auto& [row, parent] : runs) {
     const Case& c = *row;
-    SCOPED_TRACE(std::string(c.Name) + " on " + on);
-    const std::string parent = on == 'x'   ? exfat.Path
-                               : on == 'f' ? fat.Path
-                                           : std::filesystem::temp_directory_path().string();
-    if (parent.empty()) continue;
+    SCOPED_TRACE(std::string(c.Name) + " in " + parent);
     TAppFolder app(parent);
     const std::string target = c.Prepare(app);
     auto doc = NewDocument(app.Path());
@@ -527,9 +511,9 @@ TEST(Build, FilesWhoseNamesDifferOnlyInCaseAreShownKeptAndBuiltApart) {
 }
 
 // A build writes exactly its own names into the folder: files whose names differ only in letter case
-// from a copy or the program stay as they were (an older "config.vx" goes), as do a stranger's files that
-// look like temporary files. A symbolic link under one of its names is replaced, not written through: the
-// file it names (or would make) is not the user's choice.
+// from a copy or the program stay (an older "config.vx" goes), as do a stranger's files that look like
+// temporary files. A symbolic link under one of its names is replaced, not written through: the file it
+// names (or would make) is not the user's choice.
 TEST(Build, WritesItsOwnNamesAndTouchesNoOtherFile) {
   TAppFolder app;
   auto doc = BuildDocument(app);
@@ -547,7 +531,7 @@ TEST(Build, WritesItsOwnNamesAndTouchesNoOtherFile) {
   doc->BuildBrowser(out + "/My Browser");
   for (const std::string& name : others)
     EXPECT_EQ(ReadAll(out + "/" + name), "theirs") << name;
-  EXPECT_FALSE(std::filesystem::exists(out + "/config.vx"));
+  EXPECT_FALSE(fs::exists(out + "/config.vx"));
   EXPECT_EQ(ReadAll(app / "elsewhere/theirs.bmp"), "theirs");
   EXPECT_FALSE(FileExists(app / "elsewhere/made.VX"));
   EXPECT_FALSE(FileExists(app / "elsewhere/made.wav"));

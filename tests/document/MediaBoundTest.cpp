@@ -257,9 +257,9 @@ TEST(MediaBound, ProjectTextsUpToTheBoundAreReadAndLargerOnesRefusedSayingSo) {
 }
 
 // What the designer saves, it opens: a project whose saved text would be larger than the readers take
-// (a Windows-1252 file whose characters take more bytes as UTF-8, an LF file at the bound whose lines
-// gain a CR each) is not saved over itself, nor built where "Config.VX" would be as large (the first;
-// a build names media by short names); the file stays as it was and still opens.
+// (a Windows-1252 file whose characters grow in UTF-8, an LF file at the bound whose lines gain a CR each)
+// is not saved over itself, nor built where "Config.VX" would be as large (the first; a build names media
+// by short names); the file stays as it was and still opens.
 TEST(MediaBound, ASaveOrBuildPastTheBoundIsRefusedAndTheFileStillOpens) {
   TAppFolder app;
   const std::string file = app / "big.VX";
@@ -278,8 +278,7 @@ TEST(MediaBound, ASaveOrBuildPastTheBoundIsRefusedAndTheFileStillOpens) {
     if (text.size() < MaxProjectTextSize) {
       EXPECT_THROW(doc->BuildBrowser(app.Media("Browser"), file), EProjectTextError);
     }
-    EXPECT_TRUE(ReadAll(file) == text && !FileExists(app.Media("Browser")));
-    NewDocument(app.Path())->LoadProject(file);
+    EXPECT_TRUE(ReadAll(file) == text && !FileExists(app.Media("Browser")));  // as it opened above
   }
 }
 

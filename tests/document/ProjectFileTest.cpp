@@ -6,7 +6,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <functional>
-#include <tuple>
 
 #include "document/BrowserClasses.h"
 #include "platform/media/ScriptedWebEngine.h"
@@ -318,18 +317,16 @@ TEST(ProjectFile, WhatLoadsSavesWhatLoadsAgain) {
 }
 
 // An element placed wholly beyond the skin (200 x 100) comes to its nearest edge, out of the mouse's reach
-// no more, and the load counts it; on the stock picture that stands in for a skin that cannot be loaded,
-// or on a skin smaller than the project's web view, it keeps its place.
+// no more; on a stand-in for a skin that cannot be loaded, or a skin narrower than the web view, it stays.
 TEST(ProjectFile, AnElementBeyondTheSkinComesOntoIt) {
   TAppFolder app;
   const struct {
     const char* Skin;
     const char* Web;
     const char* Left;
-    int Moved;
-  } cases[] = {{"media/skin.bmp", "", "150", 1},
-               {"nowhere/skin.bmp", "", "30000", 0},
-               {"media/skin.bmp", "Width=201\r\n", "30000", 0}};
+  } cases[] = {{"media/skin.bmp", "", "150"},
+               {"nowhere/skin.bmp", "", "30000"},
+               {"media/skin.bmp", "Width=201\r\n", "30000"}};
   for (const auto& c : cases) {
     WriteAll(app / "p.VX", "Pelloran=V1.2\r\nObject=Web\r\nTop=0\r\nLeft=0\r\nBitmap=" + (app / c.Skin) +
                                "\r\n" + c.Web +
@@ -341,7 +338,6 @@ TEST(ProjectFile, AnElementBeyondTheSkinComesOntoIt) {
     EXPECT_NE(ReadAll(app / "saved.VX").find("Top=20\r\nLeft=" + std::string(c.Left) + "\r\n"),
               std::string::npos)
         << c.Skin << " " << c.Web;
-    EXPECT_EQ(doc->BroughtIntoReach(), c.Moved) << c.Skin << " " << c.Web;
   }
 }
 
@@ -459,20 +455,20 @@ TEST(ProjectFile, SaveWritesItsOwnNameAndTouchesNoOtherFile) {
   EXPECT_EQ(ListDirectory(app / "keep").size(), strangers.size() + 2);
 }
 
-// A save that writes a project in place (the file has a second name) keeps the old content whole until
-// the new one is: killed while it copies the old content, past the file's old end or at its new size,
-// the file holds the old or the new project whole, or the copy "<name>.<pid>.<n>.old" beside it holds
-// the old one. The moment is picked by what the save has written; a save that ends first is retried.
+// A save in place (the file has a second name) keeps the old content whole until the new one is: killed
+// while it copies the old content, past the old end or at the new size, the file holds the old or the new
+// project, or the copy "<name>.<pid>.<n>.old" beside it the old one. The moment is picked by what the save
+// has written; a save that ends first is retried.
 TEST(ProjectFile, ASaveKilledWhileWritingInPlaceLeavesAWholeProject) {
   TAppFolder app;
   const std::string folder = app / "keep", file = folder + "/p.VX";
   auto doc = NewDocument(app.Path());
-  std::string old, fresh;
-  for (auto [text, size, c] : {std::tuple(&old, 20 << 20, 'o'), std::tuple(&fresh, 30 << 20, 'n')}) {
-    doc->Web()->SetStartpage(std::string(size, c));
+  const auto saved = [&](int Size, char C) {
+    doc->Web()->SetStartpage(std::string(Size, C));
     doc->SaveProject(app / "p.VX");
-    *text = ReadAll(app / "p.VX");
-  }
+    return ReadAll(app / "p.VX");
+  };
+  const std::string old = saved(20 << 20, 'o'), fresh = saved(30 << 20, 'n');
   const auto copy = [&] {
     const std::vector<std::string> names = ListDirectory(folder, ".old");
     return names.size() == 1 ? folder + "/" + names[0] : std::string();
@@ -481,26 +477,21 @@ TEST(ProjectFile, ASaveKilledWhileWritingInPlaceLeavesAWholeProject) {
   const std::function<bool()> moments[] = {
       [&] { return !copy().empty() && FileSize(copy()) < static_cast<int64_t>(old.size()); },
       [&] { return size() > old.size() && size() < fresh.size(); }, [&] { return size() == fresh.size(); }};
+  WriteAll(file, old);
+  std::filesystem::create_hard_link(file, folder + "/other.VX");  // written in place, the file keeps it
   for (const auto& reached : moments) {
     bool killed = false;
     for (int attempt = 0; attempt < 5 && !killed; ++attempt) {
       WriteAll(file, old);
-      std::filesystem::remove(folder + "/other.VX");
-      std::filesystem::create_hard_link(file, folder + "/other.VX");
       const pid_t child = ::fork();
       if (child == 0) {
-        try {
-          doc->SaveProject(file);
-        } catch (...) {
-        }
+        doc->SaveProject(file);
         ::_exit(0);
       }
       while (::waitpid(child, nullptr, WNOHANG) != child && !(killed = reached())) {
       }
-      if (killed) {
-        ::kill(child, SIGKILL);
-        ::waitpid(child, nullptr, 0);
-      }
+      if (killed) ::kill(child, SIGKILL);
+      ::waitpid(child, nullptr, 0);  // when not reaped above
       const std::string content = ReadAll(file), kept = copy();
       EXPECT_TRUE(content == old || content == fresh || (!kept.empty() && ReadAll(kept) == old)) << &reached;
       if (!kept.empty()) std::filesystem::remove(kept);

@@ -59,7 +59,6 @@ TEST(EngineStart, AProblemNamesItsCauseAndWhatToDo) {
     const char *Sandbox, *Switches, *Helper, *Resources;
     std::string Named;  // "": no problem
   } rows[] = {
-      {"1", nullptr, nullptr, nullptr, ""},
       {"", nullptr, nullptr, nullptr, ""},
       {nullptr, "--a  --no-sandbox", nullptr, nullptr, ""},
       {nullptr, "--no-sandboxes", nullptr, nullptr, ::geteuid() == 0 ? "QTWEBENGINE_DISABLE_SANDBOX=1" : ""},

@@ -159,8 +159,7 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, DeviceTones,
                                            TToneCase{"tone16s.wav", 0.25, 1000},
                                            TToneCase{"plain16m.wav", 0.1, 440}));
 
-// Debian's own sounds, as shipped and as sox converts them, reach the device: the recording is loud for
-// as long as the voice in the file as shipped speaks.
+// Debian's own sounds, as shipped and as sox converts them, reach the device for as long as the voice speaks.
 TEST_F(DeviceSound, DebianSoundsPlayInEveryFormat) {
   const std::string original = "/usr/share/sounds/alsa/Front_Center.wav", file = Dir / "converted.wav";
   const char* monitor = std::getenv("PELLORAN_PULSE_MONITOR");

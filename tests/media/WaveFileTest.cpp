@@ -32,8 +32,7 @@ struct TSoxCase {
 
 class WaveFormats : public ::testing::TestWithParam<TSoxCase> {};
 
-// sox writes a tone the test made in each format a wave file may carry; the decoded samples follow
-// the tone on every channel.
+// sox writes a tone in each format a wave file may carry; the decoded samples follow it on every channel.
 TEST_P(WaveFormats, DecodesWhatSoxWrote) {
   const auto& c = GetParam();
   TWaveBuilder b;
@@ -166,8 +165,8 @@ TEST(WaveFile, RefusesOddHeaders) {
   }
 }
 
-// A cut in the header is refused; a cut in the samples plays the whole frames before it. None reads out
-// of bounds (the sanitizer build checks that).
+// A cut in the header is refused; a cut in the samples plays the whole frames before it; none reads
+// out of bounds (the sanitizer build checks that).
 TEST(WaveFile, TruncatedImagesPlayWhatIsThere) {
   TWaveBuilder b;
   b.Tone(40, 440);

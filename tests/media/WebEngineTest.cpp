@@ -312,8 +312,7 @@ TEST_F(WebEngineTest, ACompletePageIsSavedWithThePartsFolderItRefersTo) {
     EXPECT_EQ(written, parts);
     // The parts folder has the mode of any new folder of the user's.
     if (!row.Parts.empty() && fs::create_directory(out / "mine")) {
-      EXPECT_EQ(static_cast<int>(fs::status(out / row.Parts).permissions()),
-                static_cast<int>(fs::status(out / "mine").permissions()));
+      EXPECT_EQ(fs::status(out / row.Parts).permissions(), fs::status(out / "mine").permissions());
     }
   }
 }

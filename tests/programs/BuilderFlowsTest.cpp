@@ -77,8 +77,7 @@ void RewriteKeys(const std::string& Path, const TKeys& Global, const TKeys& Web)
   std::ofstream(Path, std::ios::binary | std::ios::trunc) << config;
 }
 
-// A 24-bit BMP file of Width x Height pixels of one colour (0xRRGGBB); with a Frame of that many pixels,
-// only the frame has the colour and the rest has the sample's key colour (magenta).
+// A 24-bit BMP file of Width x Height pixels of one colour (0xRRGGBB), key colour inside a Frame that wide.
 void WriteSkinBmp(const std::string& Path, int Width, int Height, uint32_t Rgb, int Frame = 0) {
   const int row = (3 * Width + 3) & ~3;
   std::string bmp = "BM";
@@ -96,10 +95,8 @@ void WriteSkinBmp(const std::string& Path, int Width, int Height, uint32_t Rgb, 
   field(24, 2);
   bmp.append(24, '\0');
   for (int y = 0; y < Height; ++y) {
-    for (int x = 0; x < Width; ++x) {
-      const bool inside = Frame > 0 && x >= Frame && y >= Frame && x < Width - Frame && y < Height - Frame;
-      field(inside ? 0xFF00FF : Rgb, 3);
-    }
+    for (int x = 0; x < Width; ++x)
+      field(Frame == 0 || std::min({x, y, Width - 1 - x, Height - 1 - y}) < Frame ? Rgb : 0xFF00FF, 3);
     bmp.append(static_cast<size_t>(row - 3 * Width), '\0');
   }
   std::ofstream(Path, std::ios::binary | std::ios::trunc) << bmp;
@@ -378,8 +375,8 @@ class BuilderFlowsExec : public BuilderFlows {
 };
 
 // The program that "Exec Program" starts holds only the standard input, output and error, none of the
-// web engine's descriptors (and the browser's environment as it started, nothing the engine added); so when
-// the browser ends while the program runs, the engine's processes end with the browser.
+// web engine's descriptors (and the environment the browser started with); so when the browser ends
+// while the program runs, the engine's processes end with the browser.
 TEST_F(BuilderFlowsExec, TheStartedProgramHoldsNothingOfTheBrowser) {
   ClickButton("Exec Program");
   pid_t program = 0;
@@ -405,9 +402,6 @@ TEST_F(BuilderFlowsExec, TheStartedProgramHoldsNothingOfTheBrowser) {
 // Config.VX it can open (none, a folder or a FIFO under that name).
 TEST(BuilderFlowsCannotRun, EndsAfterTheReportWithStatus1) {
   TXSession& X = TXSession::Get();
-  const char* sandboxOff = std::getenv("QTWEBENGINE_DISABLE_SANDBOX");
-  ASSERT_NE(sandboxOff, nullptr) << "the flows run with the sandbox off";
-  const std::string off = sandboxOff;
   for (const std::string config : {"the sample, as root with the sandbox on", "none", "a folder", "a FIFO"}) {
     SCOPED_TRACE(config);
     const bool sample = config.starts_with("the sample");
@@ -419,7 +413,7 @@ TEST(BuilderFlowsCannotRun, EndsAfterTheReportWithStatus1) {
     if (config == "a FIFO") ::mkfifo((folder / "Config.VX").c_str(), 0644);
     if (sample) ::unsetenv("QTWEBENGINE_DISABLE_SANDBOX");
     TProgram browser(folder / "Builder", folder.Path(), {}, folder / "builder.log");
-    ::setenv("QTWEBENGINE_DISABLE_SANDBOX", off.c_str(), 1);
+    ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);  // as the flows run
     const TWindow report = X.WaitWindow("Builder", 60000);
     X.Focus(report);
     ASSERT_TRUE(X.WaitFocus(report));
@@ -495,13 +489,12 @@ TEST(BuilderFlowsBrokenSkin, ReportsThePictureOnceAndStaysUsable) {
 }
 
 // The sample with a skin smaller than what it places (one pixel, at the start size 900 x 640 and at 0 x 0;
-// two pixels), with an inner rectangle whose edges cross, with skins and a web view whose layout needs
-// more than the screen, and with a skin that is key colour but for a 2-pixel frame: the window lies on
-// the screen, every button inside it, on the screen and in the window's shape, and shows its picture; a
-// click on Exit, where it shows, ends the program. A skin too small for the project is laid out at the
-// start size (or larger, to hold every control), so every button stands where the project put it; on a
-// skin that holds them, the anchors move them as usual. A layout larger than the screen is cut to it, the
-// buttons beyond its edges coming onto them.
+// two pixels), with an inner rectangle whose edges cross, with a layout larger than the screen (cut to it,
+// buttons beyond coming onto it) and a ring skin: the window is on the screen, every button inside it, on the
+// screen and in the window's shape, and shows its picture; a click on Exit, where it shows, ends the
+// program. A skin too small for the project is laid out at the start size (or larger, to hold every
+// control), so every button stands where the project put it; on a skin that holds them, the anchors move
+// them as usual.
 TEST(BuilderFlowsOddSkin, EveryButtonIsInsideAndExitEnds) {
   TXSession& X = TXSession::Get();
   if (std::getenv("PELLORAN_FLOWS_WM") != nullptr) {
@@ -509,49 +502,30 @@ TEST(BuilderFlowsOddSkin, EveryButtonIsInsideAndExitEnds) {
   }
   struct TVariant {
     const char* What;
-    TSize Skin;     // a skin of this size in the sample's frame colour (none: the sample's own)
-    int Frame = 0;  // and then key colour but for a frame this wide
-    TKeys Global = {}, Web = {};
+    TSize Skin;  // a skin of this size in the sample's frame colour (none: the sample's own)
     // The window's size when the buttons are placed, the size it is laid out at and the size it shows
     // with (none: the size it shows with, and the start size).
     TSize Laid = {}, Layout = {}, Shown = {};
     bool Drags = true;  // its right edge is face, which drags it
+    int Frame = 0;      // the skin is key colour but for a frame this wide
+    TKeys Global = {}, Web = {};
   };
   // Put in order, the crossed inner edges span 2 pixels (600 to 602, 400 to 402): the minimum size, the
-  // skin's fixed parts plus 4, is 642 x 442, the size of the window when the buttons are placed. The
-  // fixed parts of the wide skin need 3802 pixels, of the large one 2202 x 1012: the window is laid out
-  // so and cut to the screen. The web view of 3000 x 3000 is laid out on the screen, down to the least
+  // skin's fixed parts plus 4, is 642 x 442, the size of the window when the buttons are placed.
+  // The fixed parts of the wide skin need 3802 pixels, of the large one 2202 x 1012: the window is laid
+  // out so and cut to the screen. The web view of 3000 x 3000 is laid out on the screen, down to the least
   // size that keeps Home clear of Move (1280 - (481 - 229)) and the grip below the address field.
+  const TKeys crossed = {{"ITop", "400"}, {"ILeft", "600"}, {"IRight", "100"}, {"IBottom", "50"}};
+  const TKeys huge = {{"Width", "3000"}, {"Height", "3000"}};
   const TVariant variants[] = {
       {"a 1 x 1 skin", {1, 1}},
-      {"a 1 x 1 skin at 0 x 0", {1, 1}, 0, {{"Width", "0"}, {"Height", "0"}}},
+      {"a 1 x 1 skin at 0 x 0", {1, 1}, {}, {}, {}, true, 0, {{"Width", "0"}, {"Height", "0"}}},
       {"a 2 x 2 skin", {2, 2}},
-      {"crossed inner edges",
-       {},
-       0,
-       {{"ITop", "400"}, {"ILeft", "600"}, {"IRight", "100"}, {"IBottom", "50"}},
-       {},
-       {642, 442}},
-      {"a 4000 x 1 skin", {4000, 1}, 0, {}, {}, {3802, 640}, {3802, 640}, {1280, 640}},
-      {"a skin larger than the screen",
-       {2400, 1300},
-       0,
-       {},
-       {},
-       {2400, 1300},
-       {2202, 1012},
-       {1280, 1012},
-       false},
-      {"a 3000 x 3000 web view",
-       {},
-       0,
-       {},
-       {{"Width", "3000"}, {"Height", "3000"}},
-       {1280, 1024},
-       {},
-       {1028, 659},
-       false},
-      {"a ring skin", {640, 440}, 2, {}, {}, {640, 440}, {}, {}, false},
+      {"crossed inner edges", {}, {642, 442}, {}, {}, true, 0, crossed},
+      {"a 4000 x 1 skin", {4000, 1}, {3802, 640}, {3802, 640}, {1280, 640}},
+      {"a skin larger than the screen", {2400, 1300}, {2400, 1300}, {2202, 1012}, {1280, 1012}, false},
+      {"a 3000 x 3000 web view", {}, {1280, 1024}, {}, {1028, 659}, false, 0, {}, huge},
+      {"a ring skin", {640, 440}, {640, 440}, {}, {}, false, 2},
   };
   for (const TVariant& v : variants) {
     SCOPED_TRACE(v.What);
@@ -565,19 +539,16 @@ TEST(BuilderFlowsOddSkin, EveryButtonIsInsideAndExitEnds) {
     RewriteKeys(folder / "Config.VX", v.Global, v.Web);
     TProgram browser(folder / "Builder", folder.Path(), {}, folder / "builder.log");
     TWindow window = X.WaitWindow("Builder", 120000);
-    ASSERT_TRUE(WaitFor([&] {
-      window = X.Now(window);
-      return window.X >= 0 && window.Y >= 0 && window.X + window.Width <= X.ScreenWidth() &&
-             window.Y + window.Height <= X.ScreenHeight();
-    })) << "off the screen: "
-        << window.Width << " x " << window.Height << " at " << window.X << "," << window.Y;
     ASSERT_TRUE(WaitFor(
         [&] {
           window = X.Now(window);
-          return StartHeader(X.Pixel(window.X + IntOf(web, "Left") + 30, window.Y + IntOf(web, "Top") + 15));
+          return window.X >= 0 && window.Y >= 0 && window.X + window.Width <= X.ScreenWidth() &&
+                 window.Y + window.Height <= X.ScreenHeight() &&
+                 StartHeader(X.Pixel(window.X + IntOf(web, "Left") + 30, window.Y + IntOf(web, "Top") + 15));
         },
         120000))
-        << "the start page";
+        << "the start page on the screen: " << window.Width << " x " << window.Height << " at " << window.X
+        << "," << window.Y;
     if (v.Global.count("Width") == 0) {
       const TSection global = SectionOf(project, "Global");
       EXPECT_EQ(window.Width, v.Shown.Width > 0 ? v.Shown.Width : IntOf(global, "Width"));
@@ -629,19 +600,16 @@ TEST(BuilderFlowsOddSkin, EveryButtonIsInsideAndExitEnds) {
     }
     X.Shot(std::string("OddSkin ") + v.What);
     ASSERT_GE(exitX, 0) << "no Exit button";
-    if (v.Drags) {
-      // The face beside the web view drags the window, also where the skin draws nothing.
-      const int faceX = window.X + window.Width - 6, faceY = window.Y + window.Height / 2;
-      auto movedBy = [&](int Dx, int Dy) {
-        const TWindow now = X.Now(window);
-        return now.X == window.X + Dx && now.Y == window.Y + Dy;
-      };
-      X.Drag(faceX, faceY, faceX - 60, faceY - 40, movedBy);
-      EXPECT_TRUE(WaitFor([&] { return movedBy(-60, -40); })) << "the window follows the mouse";
-      exitX -= 60;
-      exitY -= 40;
-    }
-    X.Click(exitX, exitY);
+    // The face beside the web view drags the window, also where the skin draws nothing.
+    const int faceX = window.X + window.Width - 6, faceY = window.Y + window.Height / 2;
+    auto movedBy = [&](int Dx, int Dy) {
+      const TWindow now = X.Now(window);
+      return now.X == window.X + Dx && now.Y == window.Y + Dy;
+    };
+    const int dx = v.Drags ? 60 : 0, dy = v.Drags ? 40 : 0;
+    if (v.Drags) X.Drag(faceX, faceY, faceX - dx, faceY - dy, movedBy);
+    EXPECT_TRUE(WaitFor([&] { return movedBy(-dx, -dy); })) << "the window follows the mouse";
+    X.Click(exitX - dx, exitY - dy);
     EXPECT_TRUE(browser.WaitExit()) << "Exit ends the program";
   }
 }

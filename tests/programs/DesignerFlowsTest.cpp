@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -392,28 +391,22 @@ TEST_F(DesignerFlows, ElementsBeyondTheSkinOpenOnItAndRunWhereTheSurfaceShows) {
   const std::vector<TSection> sample = ReadProject(folder + "/Config.VX");
   const std::string skin = SectionOf(sample, "Web").Values.at("Bitmap");
   const std::string picture = SectionOf(sample, "Button").Values.at("Mask");  // 34 x 34
-  // Media named from "@": the runtime program's folder, or the full paths of a designer's project.
-  const std::string text =
-      "Pelloran=V1.2\nObject=Bitmaps\n@" + skin + "\n@" + picture + "\nend\nObject=Global\nWidth=900\n" +
-      "Height=640\nend\nObject=Web\nTop=110\nLeft=14\nWidth=612\nHeight=300\nBitmap=@" + skin +
-      "\nInvisibleColor=16711935\nend\nObject=Button\nTop=13\nLeft=3000\nMask=@" + picture + "\nTouched=@" +
-      picture + "\nPressed=@" + picture + "\nPressaction=Refresh\nend\nObject=Label\nTop=-400\nLeft=262\n" +
-      "Width=196\nend\n";
-  auto named = [&](const std::string& Prefix) {
-    std::string t = text;
-    for (size_t at = t.find('@'); at != std::string::npos; at = t.find('@', at + Prefix.size()))
-      t.replace(at, 1, Prefix);
-    return t;
+  // Media named for the runtime program's folder, or by the full paths of a designer's project.
+  const auto project = [&](const std::string& At) {
+    return "Pelloran=V1.2\nObject=Bitmaps\n" + At + skin + "\n" + At + picture +
+           "\nend\nObject=Global\nWidth=900\nHeight=640\nend\nObject=Web\nTop=110\nLeft=14\nWidth=612\n" +
+           "Height=300\nBitmap=" + At + skin + "\nInvisibleColor=16711935\nend\nObject=Button\nTop=13\n" +
+           "Left=3000\nMask=" + At + picture + "\nTouched=" + At + picture + "\nPressed=" + At + picture +
+           "\nPressaction=Refresh\nend\nObject=Label\nTop=-400\nLeft=262\nWidth=196\nend\n";
   };
-  std::ofstream(folder + "/Config.VX", std::ios::binary | std::ios::trunc) << named("");
-  std::ofstream(Work / "far.VX", std::ios::binary) << named(folder + "/");
+  std::ofstream(folder + "/Config.VX", std::ios::binary | std::ios::trunc) << project("");
+  std::ofstream(Work / "far.VX", std::ios::binary) << project(folder + "/");
   // The skin is 640 wide: the button comes to 606; its picture's right-hand part is looked for.
-  const int buttonLeft = 640 - 34;
   const uint32_t buttonPixel = BmpPixel(folder + "/" + picture, 28, 17);
   auto showsButton = [&](const TWindow& Window) {
     return WaitFor([&] {
       const TWindow now = X.Now(Window);
-      return X.Pixel(now.ScreenX(buttonLeft + 28), now.ScreenY(13 + 17)) == buttonPixel;
+      return X.Pixel(now.ScreenX(606 + 28), now.ScreenY(13 + 17)) == buttonPixel;
     });
   };
   ClickMain(kOpen);
@@ -430,7 +423,7 @@ TEST_F(DesignerFlows, ElementsBeyondTheSkinOpenOnItAndRunWhereTheSurfaceShows) {
   EXPECT_GT(words, 0) << "no status";
   SaveAs(Work / "moved.VX");
   const std::vector<TSection> moved = ReadProject(Work / "moved.VX");
-  EXPECT_EQ(SectionOf(moved, "Button").Values.at("Left"), std::to_string(buttonLeft));
+  EXPECT_EQ(SectionOf(moved, "Button").Values.at("Left"), "606");
   EXPECT_EQ(SectionOf(moved, "Label").Values.at("Top"), "0");
   ClickMain(kCheck);
   EXPECT_TRUE(showsButton(X.WaitWindow("VXBuilder", 60000))) << "in the test run";
@@ -547,12 +540,9 @@ TEST_F(DesignerFlows, TheWindowManagersMaximiseAndFullScreenKeepEachWindow) {
   if (!X.WindowManagerRunning()) GTEST_SKIP() << "maximising needs a window manager (the openbox flows)";
   ASSERT_NO_FATAL_FAILURE(InsertALabelUnderTheManager());
   const auto run = [](const std::string& Command) { return std::system(Command.c_str()) == 0; };
-  const auto states = [](const TWindow& W) {
-    std::string text(512, '\0');
-    FILE* p = popen(("xprop -id " + std::to_string(W.Id) + " _NET_WM_STATE").c_str(), "r");
-    text.resize(p != nullptr ? std::fread(text.data(), 1, text.size(), p) : 0);
-    if (p != nullptr) pclose(p);
-    return text;
+  // Whether the manager shows one of the states (a pattern of grep's) for the window.
+  const auto shows = [&](const TWindow& W, const std::string& States) {
+    return run("xprop -id " + std::to_string(W.Id) + " _NET_WM_STATE | grep -q '" + States + "'");
   };
   // The window's place and size, and a band across its top, where no field shows a cursor.
   const auto look = [&](const TWindow& W) {
@@ -567,16 +557,10 @@ TEST_F(DesignerFlows, TheWindowManagersMaximiseAndFullScreenKeepEachWindow) {
     const std::string wm = "wmctrl -i -r " + std::to_string(W.Id) + " -b ";
     // The manager handles the states of one request in order: once it shows "above", it has done the rest.
     ASSERT_TRUE(run(wm + "add,maximized_vert,maximized_horz") && run(wm + "add,fullscreen,above"));
-    ASSERT_TRUE(WaitFor([&] { return states(W).find("_ABOVE") != std::string::npos; }));
-    if (!Fixed) {
-      ASSERT_TRUE(run(wm + "remove,fullscreen") && run(wm + "remove,maximized_vert,maximized_horz"));
-    }
-    EXPECT_TRUE(WaitFor([&] {
-      const std::string s = states(W);
-      return s.find("FULLSCREEN") == std::string::npos && s.find("MAXIMIZED") == std::string::npos &&
-             look(W) == before;
-    })) << W.Name
-        << " at " << X.Now(W).Width << " x " << X.Now(W).Height << ": " << states(W);
+    ASSERT_TRUE(WaitFor([&] { return shows(W, "_ABOVE"); }));
+    ASSERT_TRUE(Fixed || (run(wm + "remove,fullscreen") && run(wm + "remove,maximized_vert,maximized_horz")));
+    EXPECT_TRUE(WaitFor([&] { return !shows(W, "FULLSCREEN\\|MAXIMIZED") && look(W) == before; }))
+        << W.Name << " at " << X.Now(W).Width << " x " << X.Now(W).Height;
     ASSERT_TRUE(run(wm + "remove,above"));
   };
   for (const TWindow& w : {Editor, Surface, Main})
@@ -586,7 +570,7 @@ TEST_F(DesignerFlows, TheWindowManagersMaximiseAndFullScreenKeepEachWindow) {
   ClickIn(X.WaitWindow(kQuestion), kQuestionCancel);
   ASSERT_TRUE(X.WaitGone(kQuestion));
   // The kit's Options, its lock and a selection.
-  for (const auto& [window, at] : {std::pair{Main, TSpot{176 + 30, 124 + 11}},
+  for (const auto& [window, at] : {std::pair{Main, Wide(176, 124)},
                                    {Main, TSpot{187 + 10, 7 + 12}},
                                    {Surface, TSpot{kLabelAt.X + 5, kLabelAt.Y + 5}}}) {
     ASSERT_TRUE(run("xdotool windowminimize " + std::to_string(Editor.Id)) && X.WaitGone(kEditor));

@@ -437,7 +437,6 @@ void TXSession::Type(const std::string& Text) {
 }
 
 uint32_t TXSession::Pixel(int X, int Y) {
-  // The server refuses to read beyond the screen (a window placed partly off it).
   if (X < 0 || Y < 0 || X >= ScreenWidth() || Y >= ScreenHeight()) return 0;
   XImage* image = XGetImage(F->D, F->Root, X, Y, 1, 1, AllPlanes, ZPixmap);
   if (image == nullptr) return 0;
@@ -560,23 +559,16 @@ std::vector<TSection> ReadProject(const std::string& Path) {
   return sections;
 }
 
-// The colour of a pixel of a 24-bit BMP file, 0xRRGGBB.
 uint32_t BmpPixel(const std::string& Path, int X, int Y) {
   const std::string file = ReadFile(Path);
-  if (file.size() < 54) return 0;
+  auto byte = [&](size_t At) -> uint32_t { return At < file.size() ? static_cast<uint8_t>(file[At]) : 0; };
   auto field = [&](size_t At) {
-    int32_t v = 0;
-    for (int i = 3; i >= 0; --i)
-      v = (v << 8) | static_cast<uint8_t>(file[At + static_cast<size_t>(i)]);
-    return v;
+    return static_cast<int32_t>(byte(At) | byte(At + 1) << 8 | byte(At + 2) << 16 | byte(At + 3) << 24);
   };
   const int width = field(18), height = field(22);
-  const int row = height > 0 ? height - 1 - Y : Y;
-  const size_t at = static_cast<size_t>(field(10)) + static_cast<size_t>(row) * ((width * 3 + 3) & ~3) +
-                    static_cast<size_t>(X) * 3;
-  if (at + 3 > file.size()) return 0;
-  return static_cast<uint32_t>(static_cast<uint8_t>(file[at + 2])) << 16 |
-         static_cast<uint32_t>(static_cast<uint8_t>(file[at + 1])) << 8 | static_cast<uint8_t>(file[at]);
+  const auto at =
+      static_cast<size_t>(field(10) + (height > 0 ? height - 1 - Y : Y) * ((width * 3 + 3) & ~3) + X * 3);
+  return at + 3 > file.size() ? 0 : byte(at + 2) << 16 | byte(at + 1) << 8 | byte(at);
 }
 
 TSection SectionOf(const std::vector<TSection>& Project, const std::string& Kind) {

@@ -86,7 +86,7 @@ class TXSession {
   void Key(const std::string& Combination);
   void Type(const std::string& Text);
 
-  // The colour the screen shows at a point, 0xRRGGBB (0 off the screen).
+  // The colour the screen shows at a point, 0xRRGGBB (0 off the screen, which the server does not read).
   [[nodiscard]] uint32_t Pixel(int X, int Y);
   // The screen, as a picture kept in the shot folder (PELLORAN_SHOT_DIR) for a person to look at.
   void Shot(const std::string& Name);

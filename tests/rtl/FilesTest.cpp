@@ -462,7 +462,6 @@ TEST(Files, WritesGoToTheNameGiven) {
   struct Writer {
     const char* Name;
     std::function<void(const std::string& Path)> Write;
-    bool ReplacesLink = false;  // a copy makes a new file under the name
   };
   const Writer writers[] = {
       {"atomic write", [](const std::string& p) { AtomicWriteFile(p, "new"); }},
@@ -470,8 +469,7 @@ TEST(Files, WritesGoToTheNameGiven) {
        [](const std::string& p) {
          AtomicWriteFile(ExtractFilePath(p) + "source", "new");
          EXPECT_TRUE(CopyFile(ExtractFilePath(p) + "source", p, false));
-       },
-       true},
+       }},
       {"file stream", [](const std::string& p) { TFileStream(p, fmCreate).WriteString("new"); }},
   };
   for (const Writer& w : writers) {
@@ -486,13 +484,13 @@ TEST(Files, WritesGoToTheNameGiven) {
     EXPECT_EQ(dir.Read("my.vx"), "new");
     EXPECT_EQ(dir.Read("Media/SKIN.BMP"), "other picture");
     EXPECT_EQ(dir.Read("Media/skin.bmp"), "new");
-    // Through a symbolic link the file it names is written, as a direct write does, and the link stays;
-    // a copy replaces the link.
+    // Through a symbolic link the file it names is written, as a direct write does, and the link stays.
+    const bool replaced = std::string(w.Name) == "copy";  // but a copy makes a new file under the name
     dir.Write("Media/linked.vx", "old");
     std::filesystem::create_symlink("Media/linked.vx", dir / "link.vx");
     w.Write(dir / "link.vx");
-    EXPECT_NE(std::filesystem::is_symlink(dir / "link.vx"), w.ReplacesLink);
-    EXPECT_EQ(dir.Read("Media/linked.vx"), w.ReplacesLink ? "old" : "new");
+    EXPECT_NE(std::filesystem::is_symlink(dir / "link.vx"), replaced);
+    EXPECT_EQ(dir.Read("Media/linked.vx"), replaced ? "old" : "new");
     EXPECT_EQ(dir.Read("link.vx"), "new");
   }
   EXPECT_EQ(ResolveNewPath("/a\\b/c"), "/a/b/c");
@@ -523,8 +521,7 @@ TEST(Files, AnyNameTheFileSystemTakesIsWrittenAndReplaced) {
 }
 
 // Runs Body in a child process as the user Uid with the groups Groups (the first is the primary one)
-// when this process is root, else as this process's user, with a home folder of the user's own.
-// Returns what Body returned.
+// when this process is root, else as this process's user. Returns what Body returned.
 std::string AsUser(uid_t Uid, std::vector<gid_t> Groups, const std::function<std::string()>& Body) {
   return RunInChild([&] {
     const TempDir home;  // the user's own, where its cache folder is
@@ -704,8 +701,8 @@ TEST(Files, AReplaceIsRefusedWhereADirectWriteIsAndKeepsWhoMayUseTheFile) {
 // temporary file, a write in place (another user's file) before it changes the file; so do the file
 // systems of memory sticks (FAT, exFAT through FUSE), which reserve no room, in a folder that takes no
 // new entry, where a write that needs no more room is made in place, its old content kept meanwhile in
-// the cache folder. With room a save on a stick, which keeps no modes, replaces the file whole. The rows
-// run in a process of their own on a small file system of its own (root only).
+// the cache folder. With room a save on a stick (no modes) replaces the file whole. The rows run in a
+// process of their own on a small file system of its own (root only).
 TEST(Files, AFullDiskLeavesTheOldFileWhole) {
   if (::geteuid() != 0) GTEST_SKIP() << "mounting a file system needs root";
   // Shell commands that mount a disk of 1 MiB, or a stick of 8 MiB, on $M and write the old file there.
@@ -754,13 +751,9 @@ TEST(Files, AFullDiskLeavesTheOldFileWhole) {
       });
       const std::string content = dir.Read("Project.VX"), added = std::to_string(dir.EntryCount() - entries);
       (void)std::system(
-          "(umount $M; fusermount -u $I.mnt; losetup -d $(cat $I.dev); rm -r $I $I.dev $I.mnt) >/dev/null "
-          "2>&1");
-      return error +
-             (content == fresh                         ? "; new; "
-              : content == std::string(160 << 10, 'o') ? "; whole; "
-                                                       : "; ") +
-             added;
+          "(umount $M; fusermount -u $I.mnt; losetup -d $(cat $I.dev); rm -r $I*) >/dev/null 2>&1");
+      const bool whole = content == std::string(160 << 10, 'o');
+      return error + (content == fresh ? "; new; " : whole ? "; whole; " : "; changed; ") + added;
     });
     EXPECT_EQ(outcome, c.Outcome);
   }

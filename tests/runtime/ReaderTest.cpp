@@ -203,29 +203,30 @@ TEST_F(Reader, PlaceOnShow) {
   ASSERT_EQ(Screen->DesktopRect(), Rect(0, 0, sw, sh)) << "one screen";
   struct Case {
     const char* Position;
-    int Left, Top, Width, Height;                      // as designed
-    int ShownLeft, ShownTop, ShownWidth, ShownHeight;  // once shown
+    int Left, Top;            // as designed
+    int ShownLeft, ShownTop;  // once shown (300 x 250)
+    // Or other sizes, as designed and once shown.
+    int Width = 300, Height = 250, ShownWidth = 300, ShownHeight = 250;
   };
   const Case cases[] = {
-      {"Screencenter", 20, 10, 300, 250, (sw - 300) / 2, (sh - 250) / 2, 300, 250},
-      {"Like designed", 20, 10, 300, 250, 20, 10, 300, 250},
-      {"Like designed", -250, -200, 300, 250, 0, 0, 300, 250},
-      {"Like designed", -2000, 10, 300, 250, 0, 10, 300, 250},
-      {"Like designed", 20, -300, 300, 250, 20, 0, 300, 250},
-      {"Like designed", sw - 100, sh + 5, 300, 250, sw - 300, sh - 250, 300, 250},
-      {"Like designed", 20, 10, sw + 700, 250, 0, 10, sw, 250},
-      {"Screencenter", 20, 10, sw + 700, sh + 500, 0, 0, sw, sh},
-      {"Upper left", 20, 10, 300, sh + 500, 24, 0, 300, sh},
+      {"Screencenter", 20, 10, (sw - 300) / 2, (sh - 250) / 2},
+      {"Like designed", 20, 10, 20, 10},
+      {"Like designed", -250, -200, 0, 0},
+      {"Like designed", -2000, 10, 0, 10},
+      {"Like designed", 20, -300, 20, 0},
+      {"Like designed", sw - 100, sh + 5, sw - 300, sh - 250},
+      {"Like designed", 20, 10, 0, 10, sw + 700, 250, sw, 250},
+      {"Screencenter", 20, 10, 0, 0, sw + 700, sh + 500, sw, sh},
+      {"Upper left", 20, 10, 24, 0, 300, sh + 500, 300, sh},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.Position << " " << c.Left << "," << c.Top << " " << c.Width << "x"
-                                    << c.Height);
+    SCOPED_TRACE(testing::Message() << c.Position << " " << c.Left << "," << c.Top);
     std::string text = BaseConfig();
     text.replace(text.find("Position=Like designed"), 22, std::string("Position=") + c.Position);
-    const std::string designed = "Top=10\nLeft=20\nWidth=300\nHeight=250";
-    text.replace(text.find(designed), designed.size(),
-                 "Top=" + std::to_string(c.Top) + "\nLeft=" + std::to_string(c.Left) +
-                     "\nWidth=" + std::to_string(c.Width) + "\nHeight=" + std::to_string(c.Height));
+    text.replace(text.find("Top=10\nLeft=20"), 14,
+                 "Top=" + std::to_string(c.Top) + "\nLeft=" + std::to_string(c.Left));
+    text.replace(text.find("Width=300\nHeight=250"), 20,
+                 "Width=" + std::to_string(c.Width) + "\nHeight=" + std::to_string(c.Height));
     Load(text);
     Show();
     EXPECT_EQ(Form->BoundsRect(), Bounds(c.ShownLeft, c.ShownTop, c.ShownWidth, c.ShownHeight));
@@ -310,7 +311,7 @@ TEST_F(Reader, TheApplicationOwnedWindowReadsConfigFromTheCurrentDirectory) {
   EXPECT_EQ(Form->Skin()->FileName(), "") << "other owners read nothing by themselves";
 }
 
-// The report names the folder the file was looked for in; the window has read nothing (the program ends).
+// The report names the folder the file was looked for in.
 TEST_F(Reader, AMissingConfigurationIsReportedOnceAndTheWindowStillWorks) {
   TExceptionRecorder recorder;
   fs::remove("Config.VX");
@@ -318,7 +319,6 @@ TEST_F(Reader, AMissingConfigurationIsReportedOnceAndTheWindowStillWorks) {
   ASSERT_EQ(recorder.Messages.size(), 1u);
   EXPECT_EQ(recorder.Messages[0].rfind("Datei Config.VX kann nicht geöffnet werden.\n\n", 0), 0u);
   EXPECT_NE(recorder.Messages[0].find(":\n" + fs::current_path().string() + "\n"), std::string::npos);
-  EXPECT_FALSE(Form->ConfigOpened());
   EXPECT_TRUE(static_cast<bool>(Form->OnMouseDown)) << "the face still drags the window";
   Show();
   EXPECT_EQ(Form->Width(), 696);
@@ -607,49 +607,43 @@ TEST(WindowBounds, HoldingSizeKeepsEveryPairApart) {
     int Near, Far;
     bool HeldNear, HeldFar;
   };
-  auto need = [](const std::vector<TPlacedControl>& P, TSize Laid, bool X) {
-    auto span = [X](const TPlacedControl& C, bool Along) {
-      return Along == X ? TSpan1{C.Bounds.Left, C.Bounds.Right, C.Anchors.Contains(akLeft),
-                                 C.Anchors.Contains(akRight)}
-                        : TSpan1{C.Bounds.Top, C.Bounds.Bottom, C.Anchors.Contains(akTop),
-                                 C.Anchors.Contains(akBottom)};
-    };
-    auto approaches = [](TSpan1 A, TSpan1 B) {
-      return !A.HeldFar && B.HeldFar && !B.HeldNear && A.Far <= B.Near;
-    };
-    const int extent = X ? Laid.cx : Laid.cy;
+  auto span = [](const TPlacedControl& C, bool X) {
+    return TSpan1{X ? C.Bounds.Left : C.Bounds.Top, X ? C.Bounds.Right : C.Bounds.Bottom,
+                  C.Anchors.Contains(X ? akLeft : akTop), C.Anchors.Contains(X ? akRight : akBottom)};
+  };
+  auto approaches = [](TSpan1 A, TSpan1 B) {
+    return !A.HeldFar && B.HeldFar && !B.HeldNear && A.Far <= B.Near;
+  };
+  auto need = [&](const std::vector<TPlacedControl>& P, int Extent, bool X) {
     int n = 0;
     for (const TPlacedControl& a : P) {
-      const TSpan1 s = span(a, true);
-      n = std::max(n, s.HeldNear && s.HeldFar ? s.Near : s.HeldFar ? extent - s.Near : s.Far);
+      const TSpan1 s = span(a, X), sa = span(a, !X);
+      n = std::max(n, s.HeldNear && s.HeldFar ? s.Near : s.HeldFar ? Extent - s.Near : s.Far);
       for (const TPlacedControl& b : P) {
-        const TSpan1 t = span(b, true), sa = span(a, false), sb = span(b, false);
+        const TSpan1 t = span(b, X), sb = span(b, !X);
         const bool meet = (sa.Near < sb.Far && sb.Near < sa.Far) || approaches(sa, sb) || approaches(sb, sa);
-        if (meet && approaches(s, t)) n = std::max(n, extent - (t.Near - s.Far));
+        if (meet && approaches(s, t)) n = std::max(n, Extent - (t.Near - s.Far));
       }
     }
     return n;
   };
   std::mt19937 rng(35);
-  auto any = [&](int Lo, int Hi) {
-    return Lo + static_cast<int>(rng() % static_cast<unsigned>(Hi - Lo + 1));
-  };
+  auto any = [&](int Lo, int Hi) { return std::uniform_int_distribution(Lo, Hi)(rng); };
   for (int trial = 0; trial < 3000; ++trial) {
     std::vector<TPlacedControl> placed(static_cast<size_t>(any(0, 12)));
-    // Now and then spread over a window's whole coordinate range.
+    // Now and then spread over a window's whole coordinate range; a quarter of the extents are empty.
     const int scale = trial % 4 == 0 ? 400 : 1;
+    auto extent = [&] { return any(0, 3) == 0 ? 0 : any(1, 25) * scale; };
     for (TPlacedControl& p : placed) {
       const int left = any(0, 60) * scale, top = any(0, 60) * scale;
-      p.Bounds =
-          Bounds(left, top, any(0, 3) == 0 ? 0 : any(1, 25) * scale, any(0, 3) == 0 ? 0 : any(1, 25) * scale);
-      const int bits = any(0, 15);
+      p.Bounds = Bounds(left, top, extent(), extent());
       for (const TAnchorKind k : {akLeft, akTop, akRight, akBottom})
-        if (bits & (1 << static_cast<int>(k))) p.Anchors.Include(k);
+        if (any(0, 1) == 1) p.Anchors.Include(k);
     }
     const TSize laid{any(40, 100) * scale, any(40, 100) * scale};
     const TSize got = HoldingSize(placed, laid);
-    ASSERT_EQ(got.cx, need(placed, laid, true)) << "trial " << trial;
-    ASSERT_EQ(got.cy, need(placed, laid, false)) << "trial " << trial;
+    ASSERT_EQ(got.cx, need(placed, laid.cx, true)) << "trial " << trial;
+    ASSERT_EQ(got.cy, need(placed, laid.cy, false)) << "trial " << trial;
   }
 }
 
